@@ -1,0 +1,115 @@
+// Checked arrays: DIM, BOUNDS and element access.
+#include <tarnex/arrays.h>
+#include <tarnex/frame.h>
+
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace __TARNEX__ {
+
+namespace {
+
+[[noreturn]] void Fatal(double code) {
+    __Error(code);
+    __EndProgram();
+}
+
+int TruncToInt(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return std::numeric_limits<int>::max();
+    if (v <= -2147483648.0) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+template <typename T>
+void WyArray<T>::Free() {
+    if (!m_data) return;
+    // Strings are destroyed from the last to the first.
+    for (long long i = m_count; i-- > 0;) m_data[i].~T();
+    ::operator delete(m_data);
+    m_data = nullptr;
+    m_count = 0;
+}
+
+template <typename T>
+void WyArray<T>::Dim(const double dims[8]) {
+    double d[8];
+    for (int k = 0; k < 8; ++k) d[k] = dims[k];
+    if (!(d[0] >= 1)) d[0] = 1;
+    double count = d[0];
+    for (int k = 1; k < 8; ++k)
+        if (d[k] >= 1) count *= d[k];
+    count = std::trunc(count);
+
+    Free();
+    // The largest block the platform may give; beyond it DIM ends the program.
+    const double maxCount = double(std::numeric_limits<std::ptrdiff_t>::max() / sizeof(T));
+    if (!(count <= maxCount)) Fatal(7);
+    void* block = ::operator new(static_cast<std::size_t>(count) * sizeof(T), std::nothrow);
+    if (!block) Fatal(7);
+    m_data = static_cast<T*>(block);
+    m_count = static_cast<long long>(count);
+    for (long long i = 0; i < m_count; ++i) new (m_data + i) T();
+
+    m_dims = 1;
+    for (int k = 7; k >= 1; --k)
+        if (d[k] != 0) {
+            m_dims = k + 1;
+            break;
+        }
+    for (int k = 0; k < 8; ++k) m_size[k] = TruncToInt(d[k]);
+    long long stride = m_size[0];
+    m_stride[0] = m_size[0];
+    for (int k = 1; k < 7; ++k) {
+        stride *= m_size[k];
+        m_stride[k] = static_cast<int>(stride);
+    }
+}
+
+template <typename T>
+T& WyArray<T>::operator()(double i1, double i2, double i3, double i4, double i5, double i6,
+                          double i7, double i8) {
+    const double idx[8] = {i1, i2, i3, i4, i5, i6, i7, i8};
+    if (m_size[0] == 0) Fatal(8);
+    if (!m_data) Fatal(9);
+    for (double v : idx)
+        if (v < 0 || !(v == v)) Fatal(9);
+    long long pos = 0;
+    long long stride = 1;
+    for (int k = 0; k < 8; ++k) {
+        if (m_size[k] > 0) {
+            if (!(idx[k] < m_size[k])) Fatal(9);
+        } else if (static_cast<long long>(idx[k]) != 0 && stride != 0) {
+            // A dimension without a size still has a stride: a non-zero index
+            // there would address storage outside the array.
+            Fatal(9);
+        }
+        pos += static_cast<long long>(idx[k]) * stride;
+        stride = (k < 7) ? m_stride[k] : 0;
+    }
+    if (pos >= m_count) Fatal(9);  // negative sizes given to DIM leave holes
+    return m_data[pos];
+}
+
+template class WyArray<double>;
+template class WyArray<WyStr>;
+
+void DIM(WyIntArray& a, double d1, double d2, double d3, double d4, double d5, double d6,
+         double d7, double d8) {
+    const double d[8] = {d1, d2, d3, d4, d5, d6, d7, d8};
+    a.Dim(d);
+}
+
+void DIM(WyStrArray& a, double d1, double d2, double d3, double d4, double d5, double d6,
+         double d7, double d8) {
+    const double d[8] = {d1, d2, d3, d4, d5, d6, d7, d8};
+    a.Dim(d);
+}
+
+double BOUNDS(const WyIntArray& a, double dim) { return a.Size(TruncToInt(dim)); }
+double BOUNDS(const WyStrArray& a, double dim) { return a.Size(TruncToInt(dim)); }
+
+}  // namespace __TARNEX__

@@ -1,0 +1,108 @@
+// opengliridel.h — OpenGLIridel, the 2D renderer that owns the window's
+// OpenGL context: display modes, frame presentation and timing, the 2D
+// viewport, the sprite table, surfaces, particles.
+//
+//   Init / DoFullscreen / DoWindowed / HideWindow     context and display modes
+//   FlipScreens / WinMessages / SetMaxFPS             presenting and the limiter
+//   SetupAccurateTimer / AccurateTime                 the millisecond clock
+//   Make2DViewport / ChangeSize / ResizeAuto          the 2D viewport and state
+//   FreeAll                                           every texture, mask, surface
+#pragma once
+
+#include <cstdint>
+
+namespace __TARNEX__ {
+
+constexpr int kSpriteSlots = 4096;
+constexpr int kFontSlotBase = 4080;
+constexpr int kSurfaces = 16;
+constexpr int kSurfaceGrid = 64;
+constexpr int kParticles = 1024;
+
+// A tiled full-window picture: tile [c][r], row 0 at the top.
+struct SURFACE {
+    std::uint32_t tex[kSurfaceGrid][kSurfaceGrid];
+    std::int16_t tileW[kSurfaceGrid][kSurfaceGrid];
+    std::int16_t tileH[kSurfaceGrid][kSurfaceGrid];
+    std::int8_t cols;
+    std::int8_t rows;
+};
+
+struct OPENGL_PARTICLE {
+    std::int32_t count;
+    std::int32_t reserved;  // copied, never read
+    float life;
+    float vx, vy;
+    float ax, ay;
+    float dampx, dampy;
+    float x, y;
+    float r, g, b;
+};
+
+class OpenGLIridel {
+public:
+    OpenGLIridel();
+    virtual ~OpenGLIridel();
+
+    // ---- context and display modes
+    bool Init(void* window, std::uint16_t width, std::uint16_t height, int colourBits,
+              std::uint16_t maxFps);
+    bool DoFullscreen();
+    bool DoWindowed();
+    bool HideWindow();
+    void SetDCPixelFormat(void* dc);
+    void* GetOpenGLPalette(void* dc);
+    void ChangeSize(int width, int height);
+    void ResizeAuto();
+    void FreeAll();
+    bool IsActive() const { return m_initialised; }
+    void save_desktop();
+    void restore_desktop();
+    void restore_desktop1();
+
+    // ---- frames and timing
+    double FlipScreens();
+    bool WinMessages();
+    void SetupAccurateTimer();
+    void SetMaxFPS(int fps);
+    double AccurateTime() const;
+    void Make2DViewport(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height);
+
+    // Members, in the renderer's order.
+    void* m_palette = nullptr;
+    std::uint32_t m_texNames[kSpriteSlots][2];
+    std::int32_t m_curTexture = 0, m_curTexture2 = 0, m_curVariant = 0;
+    float m_curAlpha = 1.0f;
+    std::int16_t m_texW[kSpriteSlots], m_texH[kSpriteSlots];
+    std::int16_t m_imgW[kSpriteSlots], m_imgH[kSpriteSlots];
+    std::uint8_t* m_alphaMask[kSpriteSlots];
+    void* m_window = nullptr;
+    std::int32_t m_width = 0, m_height = 0;
+    std::int32_t m_colourBits = 0;
+    bool m_fullscreen = false;
+    std::int16_t m_vpX = 0, m_vpY = 0, m_vpW = 0, m_vpH = 0;
+    SURFACE m_surfaces[kSurfaces];
+    bool m_initialised = false;
+    double m_nextFrameTime = 0, m_frameInterval = 0;
+    OPENGL_PARTICLE m_particles[kParticles];
+    std::int32_t m_nextParticle = 0;
+    void* m_context = nullptr;
+    double m_counterFrequency = 0;
+    std::int32_t m_useCounter = 0;
+
+private:
+    bool m_pfdFilled = false;  // the pixel-format choice of the first SetDCPixelFormat
+    int m_pfdColourBits = 0;
+};
+
+extern OpenGLIridel Iridel;
+
+// Renderer module data: sine and cosine of 0..359 degrees.
+extern float tsin[360];
+extern float tcos[360];
+
+// Sets alpha mode 0: blending off, current alpha 1.0, colour white. The 2D
+// drawing code owns the alpha modes; the frame end uses this one.
+void ResetAlphaMode();
+
+}  // namespace __TARNEX__

@@ -1,0 +1,48 @@
+// frame.h — the program frame: settings, error numbers, the error log, the
+// entry and the end of the program.
+//
+//   __WY_*             the compiled game's settings, written by WinMain
+//   __g_error ...      the last error number and debug positions
+//   __Error, __dLn     record an error number / report the source position
+//   LogLine            append one CR LF line to "ErrorLog.txt" in the temp dir
+//   __GlobalInit       start-up; __EndProgram shutdown (never returns); END
+//   __WndProc_         the window procedure
+// Error numbers: 3 file not loadable, 7 out of memory or range, 8 array not
+// dimensioned, 9 array index out of range.
+#pragma once
+
+#include <cstdint>
+#include <tarnex/wystr.h>
+
+// The program entry, written by the compiled game (its project settings).
+int WinMain(void* hInstance, void* hPrevInstance, char* lpCmdLine, int nShowCmd);
+
+namespace __TARNEX__ {
+
+// Settings globals.
+extern std::int32_t __WY_RESX, __WY_RESY, __WY_FULLSCREEN, __WY_FRAMERATE, __WY_DEBUG,
+    __WY_WANTMOUSE;
+
+extern WyStr __g_cmdline;       // the arguments after the program's name
+extern void* __hWnd;            // the game window (non-null once created)
+extern void* __hInstance;
+extern std::int32_t __nCurFont;
+extern double __g_mx, __g_my;
+extern double __g_FirstTime, __g_LastTime, __g_ThisTime;
+extern double __g_error, __g_errorline, __g_debugline, __g_debugfile;
+
+void __Error(double code);
+void __dLn(double file, double line);
+void LogLine(const char* text);
+// Full path of the error log (temporary directory + "ErrorLog.txt").
+WyStr ErrorLogPath();
+
+double __GlobalInit(void* instance, void* prevInstance, const char* cmdline, int showCmd,
+                    const char* title);
+[[noreturn]] void __EndProgram();
+[[noreturn]] double END();
+
+// The game's main function (Part of the compiled game).
+double __MainGameSub_();
+
+}  // namespace __TARNEX__

@@ -1,0 +1,8 @@
+// tarnex.h — everything a compiled game includes.
+#pragma once
+
+#include <tarnex/wystr.h>
+#include <tarnex/arrays.h>
+#include <tarnex/mathcmds.h>
+#include <tarnex/frame.h>
+#include <tarnex/gfx2d.h>
