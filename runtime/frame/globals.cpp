@@ -1,0 +1,28 @@
+// The run-time's static objects, defined in one translation unit so that they
+// are constructed in this order and destroyed in the reverse one:
+//   1. the renderer module's data (constant-initialised tables);
+//   2. iridel3D, which only keeps the address of Iridel;
+//   3. the core: Iridel, the media and data archives, the settings buffer, the
+//      command-line string.
+// Static destruction therefore frees the command line, writes back a changed
+// settings file, deletes the archives' temporary files, releases Iridel and
+// then iridel3D.
+#include <tarnex/frame.h>
+
+#include "gfx2d/opengliridel.h"
+
+namespace __TARNEX__ {
+
+// 1. Renderer module data.
+float tsin[360];
+float tcos[360];
+
+// 2. The 3D renderer.
+// (iridel3D is defined here, before Iridel, when the 3D renderer exists.)
+
+// 3. The core.
+OpenGLIridel Iridel;
+// (__g_ShoeBox_Media, __g_ShoeBox_Data and __g_FastFile follow Iridel here.)
+WyStr __g_cmdline;
+
+}  // namespace __TARNEX__
