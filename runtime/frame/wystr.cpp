@@ -41,8 +41,6 @@ struct NumText {
     explicit NumText(double v) { NumberToText(v, buf, sizeof buf); }
 };
 
-const char* Text(const WyStr& s) { return s.c_str(); }
-const char* Text(CyStr s) { return s.c_str(); }
 const char* Text(const char* s) { return s ? s : ""; }
 
 }  // namespace
