@@ -2,6 +2,7 @@
 #include <tarnex/mathcmds.h>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace __TARNEX__ {
 

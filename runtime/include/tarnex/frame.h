@@ -42,6 +42,11 @@ double __GlobalInit(void* instance, void* prevInstance, const char* cmdline, int
 [[noreturn]] void __EndProgram();
 [[noreturn]] double END();
 
+// The directory of a program path: cut at the last '/' or '\\' at position 1
+// or later (that separator removed); a path whose only separator is the first
+// character stays whole.
+WyStr ProgramDirectory(const char* programPath);
+
 // The game's main function (Part of the compiled game).
 double __MainGameSub_();
 

@@ -1,0 +1,145 @@
+// Start-up, the window procedure and shutdown.
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <tarnex/frame.h>
+#include <tarnex/mathcmds.h>
+
+#include "frame/lifecycle.h"
+#include "gfx2d/opengliridel.h"
+#include "platform/platform.h"
+
+namespace __TARNEX__ {
+
+std::int32_t __WY_RESX = 0, __WY_RESY = 0, __WY_FULLSCREEN = 0, __WY_FRAMERATE = 0,
+             __WY_DEBUG = 0, __WY_WANTMOUSE = 0;
+void* __hWnd = nullptr;
+void* __hInstance = nullptr;
+std::int32_t __nCurFont = 0;
+double __g_mx = 0, __g_my = 0;
+double __g_FirstTime = 0, __g_LastTime = 0, __g_ThisTime = 0;
+
+std::intptr_t __WndProc_(plat::Msg msg, std::uintptr_t p1, std::intptr_t p2) {
+    switch (msg) {
+        case plat::Msg::Create:
+        case plat::Msg::Move:
+        case plat::Msg::Size:
+        case plat::Msg::Activate:
+            plat::InvalidateAll();
+            return plat::DefaultWindowProc(msg, p1, p2);
+        case plat::Msg::Close:
+            plat::DestroyWindow();
+            __EndProgram();
+        case plat::Msg::SysCommand:
+            switch (p1 & 0xFFF0) {
+                case plat::SC_SCREENSAVE:
+                case plat::SC_MONITORPOWER:
+                    return 0;
+                case plat::SC_CLOSE:
+                    plat::DestroyWindow();
+                    __EndProgram();
+                default:
+                    return plat::DefaultWindowProc(msg, p1, p2);
+            }
+        default:
+            return plat::DefaultWindowProc(msg, p1, p2);
+    }
+}
+
+namespace {
+
+// Start-up's millisecond reading: the renderer's clock.
+double NowMs() { return Iridel.AccurateTime(); }
+
+}  // namespace
+
+// The program's directory: the path cut at its last separator, unless that
+// separator is the first character.
+WyStr ProgramDirectory(const char* programPath) {
+    WyStr dir(programPath);
+    char* s = dir.GetStrData();
+    for (int i = static_cast<int>(std::strlen(s)) - 1; i >= 1; --i)
+        if (s[i] == '/' || s[i] == '\\') {
+            dir.Left(i);
+            break;
+        }
+    return dir;
+}
+
+double __GlobalInit(void* instance, void*, const char*, int, const char* title) {
+    // 1-3. The window class is the window procedure; the window opens at (50, 50).
+    plat::SetWindowProc(&__WndProc_);
+    __hInstance = instance;
+    if (!plat::CreateWindow("Tarnex", 50, 50, __WY_RESX, __WY_RESY)) {
+        // Nothing can run without the window: end here, and say why.
+        std::fprintf(stderr, "Tarnex: the game window could not be created\n");
+        std::exit(1);
+    }
+    static char windowToken;
+    __hWnd = &windowToken;
+    plat::ShowWindow();
+    plat::SetWindowTitle(title);
+
+    // 4. Each run starts with no error log.
+    plat::DeleteFile(ErrorLogPath().c_str());
+
+    // 5. Device objects: input, sound and network join here.
+
+    // 6. The renderer.
+    Iridel.Init(__hWnd, static_cast<std::uint16_t>(__WY_RESX),
+                static_cast<std::uint16_t>(__WY_RESY), 0,
+                static_cast<std::uint16_t>(__WY_FRAMERATE));
+
+    // 7. The random seed: the clock's milliseconds.
+    Hksrand(static_cast<std::uint32_t>(static_cast<long long>(NowMs())));
+
+    // 8. Display mode.
+    if (__WY_FULLSCREEN)
+        Iridel.DoFullscreen();
+    else
+        Iridel.DoWindowed();
+
+    // 9. Input and sound devices open here.
+    __nCurFont = 0;
+
+    // 11. The program's directory becomes current.
+    WyStr dir = ProgramDirectory(plat::ProgramPath().substr(0, 260).c_str());
+    plat::SetCurrentDir(dir.c_str());
+    std::printf("Current Dir: %s\n", dir.c_str());
+
+    // 12-13. Archive paths and the default font join here.
+
+    // 14. A cleared first frame.
+    glClear(GL_COLOR_BUFFER_BIT);
+    Iridel.FlipScreens();
+    Iridel.Make2DViewport(0, 0, 0, 0);
+
+    // 15-16. The clocks (the platform's clock needs no resolution request).
+    __g_ThisTime = __g_LastTime = __g_FirstTime = NowMs();
+    return 0;
+}
+
+void __EndProgram() {
+    // 1-2. Timer resolution and music: nothing held yet.
+    if (__WY_DEBUG) {
+        char buf[64];
+        LogLine("-End On Line");
+        for (double v : {__g_error, __g_errorline, __g_debugline, __g_debugfile}) {
+            std::snprintf(buf, sizeof buf, "%g", v);
+            LogLine(buf);
+        }
+    }
+    // 4. Device objects are destroyed here.
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+double END() {
+    __Error(0);
+    __EndProgram();
+}
+
+}  // namespace __TARNEX__

@@ -1,0 +1,140 @@
+// Frame presentation, the frame-rate limiter, the clock and the 2D viewport.
+#include <GL/gl.h>
+
+#include <tarnex/frame.h>
+#include <tarnex/gfx2d.h>
+
+#include "gfx2d/opengliridel.h"
+#include "platform/platform.h"
+
+namespace __TARNEX__ {
+
+void ResetAlphaMode() {
+    Iridel.m_curAlpha = 1.0f;
+    if (Iridel.m_context) {
+        glDisable(GL_BLEND);
+        glColor4f(1, 1, 1, 1);
+    }
+}
+
+void OpenGLIridel::SetupAccurateTimer() {
+    std::uint64_t f = plat::CounterFrequency();
+    if (f > 0) {
+        m_useCounter = 1;
+        m_counterFrequency = static_cast<double>(f);
+    } else {
+        m_useCounter = 0;
+    }
+}
+
+double OpenGLIridel::AccurateTime() const {
+    if (m_useCounter) return static_cast<double>(plat::Counter()) * 1000.0 / m_counterFrequency;
+    return plat::Milliseconds();
+}
+
+void OpenGLIridel::SetMaxFPS(int fps) { m_frameInterval = fps > 0 ? 1000.0 / fps : 2.0; }
+
+bool OpenGLIridel::WinMessages() {
+    plat::PumpEvents();
+    return true;
+}
+
+double OpenGLIridel::FlipScreens() {
+    glFlush();
+    plat::OnFrameEnd();
+    plat::SwapBuffers();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    double t0 = AccurateTime();
+    double now = t0;
+    WinMessages();
+    while (now <= m_nextFrameTime) {  // busy wait: never sleeps
+        WinMessages();
+        now = AccurateTime();
+    }
+    m_nextFrameTime += m_frameInterval;
+    if (m_frameInterval > 0)
+        while (m_nextFrameTime < now) m_nextFrameTime += m_frameInterval;
+    return 1 + (now - t0);
+}
+
+void OpenGLIridel::Make2DViewport(std::int16_t x, std::int16_t y, std::int16_t width,
+                                  std::int16_t height) {
+    if (width < 1 || height < 1) {
+        width = static_cast<std::int16_t>(m_width);
+        height = static_cast<std::int16_t>(m_height);
+    }
+    m_vpX = x;
+    m_vpY = y;
+    m_vpW = width;
+    m_vpH = height;
+    if (!m_context) return;
+    glViewport(x, m_height - height - y, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, -height, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
+    glColor4f(1, 1, 1, 1);
+    glClearColor(0, 0, 0, 1);
+    glShadeModel(GL_FLAT);
+    for (GLenum cap : {GL_DITHER, GL_FOG, GL_LINE_SMOOTH, GL_POINT_SMOOTH, GL_POLYGON_SMOOTH,
+                       GL_STENCIL_TEST, GL_POLYGON_OFFSET_POINT, GL_COLOR_MATERIAL,
+                       GL_AUTO_NORMAL, GL_NORMALIZE, GL_LIGHTING})
+        glDisable(cap);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
+    glHint(GL_POLYGON_SMOOTH_HINT, GL_FASTEST);
+}
+
+// ---------------------------------------------------------------- commands
+
+namespace {
+
+// Scan codes of the keys the frame end watches, until the input devices poll.
+constexpr int kScanEscape = 41, kScanF4 = 61, kScanLeftAlt = 226;
+
+}  // namespace
+
+void SHOWSCREEN() {
+    __g_LastTime = __g_ThisTime;
+    __g_ThisTime = Iridel.AccurateTime();
+    if (plat::KeyDown(kScanEscape) || (plat::KeyDown(kScanLeftAlt) && plat::KeyDown(kScanF4))) {
+        __Error(0);
+        __EndProgram();
+    }
+    Iridel.FlipScreens();
+    ResetAlphaMode();
+    Iridel.Make2DViewport(0, 0, 0, 0);
+}
+
+void LIMITFPS(double fps) {
+    Iridel.SetMaxFPS(fps >= 2147483647.0 ? 2147483647 : fps <= -2147483648.0 ? 0 : int(fps));
+}
+
+double GETTIMER() {
+    double d = Iridel.AccurateTime() - __g_LastTime;
+    return d > 0 ? d : 1;
+}
+
+double GETTIMERALL() { return Iridel.AccurateTime() - __g_FirstTime; }
+
+void GETSCREENSIZE(double& width, double& height) {
+    width = __WY_RESX;
+    height = __WY_RESY;
+}
+
+void VIEWPORT(double x, double y, double width, double height) {
+    auto to16 = [](double v) {
+        long long i = (v == v && v < 9.2e18 && v > -9.2e18) ? static_cast<long long>(v) : 0;
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(i & 0xFFFF));
+    };
+    Iridel.Make2DViewport(to16(x), to16(y), to16(width), to16(height));
+}
+
+}  // namespace __TARNEX__
