@@ -211,12 +211,12 @@ bool MeshObject::LoadFromMemory(const std::uint8_t* data, std::size_t size, bool
             !m_frames.Reserve(frames))
             return Refuse(why, "out of memory");
         for (std::int32_t i = 0; i < colours; ++i) {
-            std::uint32_t c;
-            r.U32(&c);
+            std::uint32_t c = 0;
+            r.U32(&c);  // the sizes were checked above
             m_colours.Add(c);
         }
         for (std::int32_t i = 0; i < pairs; ++i) {
-            float u, v;
+            float u = 0, v = 0;
             r.F32(&u);
             r.F32(&v);
             m_texU.Add(u);
