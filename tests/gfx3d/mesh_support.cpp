@@ -92,7 +92,7 @@ std::string FreshDir() {
     namespace fs = std::filesystem;
     std::random_device rd;
     for (;;) {
-        fs::path dir = fs::path(TARNEX_BUILD_DIR) / "meshtest" / std::to_string(rd());
+        fs::path dir = fs::temp_directory_path() / ("meshtest-" + std::to_string(rd()));
         std::error_code ec;
         if (fs::create_directories(dir, ec)) return dir.string() + "/";
     }
