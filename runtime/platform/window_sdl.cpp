@@ -200,6 +200,15 @@ void RaiseWindow() {
     if (g_window) SDL_RaiseWindow(g_window);
 }
 
+void DesktopSize(int* w, int* h) {
+    SDL_DisplayMode m;
+    *w = *h = 0;
+    if (InitVideo() && SDL_GetDesktopDisplayMode(0, &m) == 0) {
+        *w = m.w;
+        *h = m.h;
+    }
+}
+
 int DesktopBitsPerPixel() {
     SDL_DisplayMode m;
     if (!InitVideo() || SDL_GetDesktopDisplayMode(0, &m) != 0) return 32;
