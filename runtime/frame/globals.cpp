@@ -18,8 +18,11 @@ namespace __TARNEX__ {
 float tsin[360];
 float tcos[360];
 
-// 2. The 3D renderer.
+// 2. The 3D renderer and the state of its commands.
 Iridel3D iridel3D(&Iridel);
+std::int8_t __current_cullmode = 0;
+std::int32_t __mipmapping_state = 0;
+std::int32_t gCurObject = -1;
 
 // 3. The core.
 OpenGLIridel Iridel;
