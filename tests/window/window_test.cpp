@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
@@ -12,6 +14,7 @@
 #include "gfx2d/glext.h"
 #include "gfx2d/opengliridel.h"
 #include "platform/platform.h"
+#include "support/tempdir.h"
 
 using namespace __TARNEX__;
 
@@ -115,6 +118,46 @@ TEST_F(RealContext, FlipScreensClearsTheNewBackBuffer) {
     EXPECT_EQ(px[0], 0);
     EXPECT_EQ(px[1], 0);
     EXPECT_EQ(px[2], 0);
+}
+
+}  // namespace
+
+namespace {
+
+class DisplayModes : public RealContext {
+protected:
+    void SetUp() override {
+        tmp = std::make_unique<tarnex_test::PrivateTempDir>();
+        RealContext::SetUp();
+    }
+    std::unique_ptr<tarnex_test::PrivateTempDir> tmp;
+};
+
+TEST_F(DisplayModes, UnavailableModeEndsWindowedWithTheLogLine) {
+    Iridel.m_width = 1234;  // no display offers 1234 x 567
+    Iridel.m_height = 567;
+    EXPECT_FALSE(Iridel.DoFullscreen());
+    EXPECT_FALSE(Iridel.m_fullscreen);
+    EXPECT_EQ(plat::ShowCursor(0), 0) << "the cursor stays visible";
+    std::string log = tarnex_test::ReadFile(tmp->ErrorLogPath());
+    EXPECT_NE(log.find("No Fullscreen Mode available\r\n"), std::string::npos) << log;
+}
+
+TEST_F(DisplayModes, CursorIsVisibleExactlyWhenWindowed) {
+    int w = 0, h = 0;
+    plat::DesktopSize(&w, &h);
+    Iridel.m_width = w;
+    Iridel.m_height = h;
+    if (!Iridel.DoFullscreen()) GTEST_SKIP() << "the display offers no full-screen mode";
+    EXPECT_TRUE(Iridel.m_fullscreen);
+    EXPECT_EQ(plat::ShowCursor(0), -1);
+    EXPECT_TRUE(Iridel.DoWindowed());
+    EXPECT_EQ(plat::ShowCursor(0), 0);
+    EXPECT_TRUE(Iridel.DoFullscreen());
+    EXPECT_TRUE(Iridel.DoFullscreen()) << "a second switch hides the cursor no further";
+    EXPECT_EQ(plat::ShowCursor(0), -1);
+    EXPECT_TRUE(Iridel.HideWindow());
+    EXPECT_EQ(plat::ShowCursor(0), 0);
 }
 
 }  // namespace
