@@ -12,7 +12,9 @@
 // the directory ends at the trailer at the latest.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace __TARNEX__ {
@@ -31,6 +33,23 @@ public:
     virtual std::int64_t Length() = 0;
     // Reads exactly count bytes at offset; false otherwise.
     virtual bool ReadAt(std::int64_t offset, void* buffer, std::size_t count) = 0;
+};
+
+// An archive held in memory.
+class ShoeBoxMemorySource : public ShoeBoxSource {
+public:
+    ShoeBoxMemorySource(const void* data, std::size_t size)
+        : m_data(static_cast<const unsigned char*>(data)), m_size(static_cast<std::int64_t>(size)) {}
+    std::int64_t Length() override { return m_size; }
+    bool ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
+        if (offset < 0 || offset > m_size || static_cast<std::int64_t>(count) > m_size - offset) return false;
+        if (count) std::memcpy(buffer, m_data + offset, count);
+        return true;
+    }
+
+private:
+    const unsigned char* m_data;
+    std::int64_t m_size;
 };
 
 struct ShoeBoxEntry {
