@@ -12,7 +12,7 @@
 #include <tarnex/files.h>
 #include <tarnex/frame.h>
 #include "files/filecmds.h"
-#include "files_support.h"
+#include "files_fixture.h"
 
 using namespace __TARNEX__;
 using filetest::WriteAll;

@@ -13,7 +13,7 @@
 #include "../../tools/shoeboxwriter.h"
 #include "files/filecmds.h"
 #include "files/hkfilesystem.h"
-#include "files_support.h"
+#include "files_fixture.h"
 
 using namespace __TARNEX__;
 using filetest::ReadAll;

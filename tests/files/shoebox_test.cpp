@@ -12,7 +12,7 @@
 #include <tarnex/files.h>
 #include "../../tools/shoeboxwriter.h"
 #include "files/hkfilesystem.h"
-#include "files_support.h"
+#include "files_fixture.h"
 
 using namespace __TARNEX__;
 using filetest::Exists;

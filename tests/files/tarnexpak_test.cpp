@@ -8,7 +8,7 @@
 
 #include <tarnex/files.h>
 #include "files/hkfilesystem.h"
-#include "files_support.h"
+#include "files_fixture.h"
 
 using namespace __TARNEX__;
 using filetest::ReadAll;

@@ -1,25 +1,44 @@
-#include "files_support.h"
+// Helpers of the file-module tests (header-only, so the fuzz harnesses
+// beside them need no test library): a fresh private temporary directory and a
+// fresh current directory per test, and whole-file reads and writes.
+#pragma once
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <tarnex/files.h>
 #include "files/hkfilesystem.h"
 
-namespace fs = std::filesystem;
-
 namespace filetest {
 
-namespace {
-// TMPDIR as the test program found it, restored after every test.
-bool g_hadTmp = false;
-std::string g_oldTmp;
-}  // namespace
+// Gives each test its own TMPDIR and working directory (both removed after),
+// and leaves the archives switched off and the settings buffer empty.
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
 
-void FilesTest::SetUp() {
+    std::string tmp;   // the private temporary directory, ending in '/'
+    std::string work;  // the current directory, ending in '/'
+
+private:
+    std::string m_root, m_oldCwd;
+};
+
+namespace fs = std::filesystem;
+
+// TMPDIR as the test program found it, restored after every test.
+inline bool g_hadTmp = false;
+inline std::string g_oldTmp;
+
+inline void FilesTest::SetUp() {
     const char* old = std::getenv("TMPDIR");
     g_hadTmp = old != nullptr;
     g_oldTmp = old ? old : "";
@@ -41,7 +60,7 @@ void FilesTest::SetUp() {
     __TARNEX__::__g_FastFile.FillBuffer(nullptr);
 }
 
-void FilesTest::TearDown() {
+inline void FilesTest::TearDown() {
     __TARNEX__::__g_FastFile.changed = 0;
     __TARNEX__::__g_FastFile.FillBuffer(nullptr);
     __TARNEX__::SETSHOEBOX("", "");
@@ -52,30 +71,30 @@ void FilesTest::TearDown() {
     fs::remove_all(m_root, ec);
 }
 
-std::string ReadAll(const std::string& path) {
+inline std::string ReadAll(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
 }
 
-void WriteAll(const std::string& path, const std::string& bytes) {
+inline void WriteAll(const std::string& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-void WriteAll(const std::string& path, const std::vector<unsigned char>& bytes) {
+inline void WriteAll(const std::string& path, const std::vector<unsigned char>& bytes) {
     WriteAll(path, std::string(bytes.begin(), bytes.end()));
 }
 
-std::vector<std::string> ListNames(const std::string& dir) {
+inline std::vector<std::string> ListNames(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
-bool Exists(const std::string& path) {
+inline bool Exists(const std::string& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
 }
