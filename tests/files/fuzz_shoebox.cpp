@@ -10,6 +10,7 @@
 #include "files/hkcompression.h"
 #include "files/hkfilesystem.h"
 #include "files/shoeboxformat.h"
+#include "platform/platform.h"
 
 using namespace __TARNEX__;
 
@@ -19,8 +20,7 @@ std::string g_dir;  // a private directory for the archive and its temporary fil
 
 void Setup() {
     if (!g_dir.empty()) return;
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : ".") + "/fuzz-shoebox-XXXXXX";
+    std::string templ = plat::TempDir() + "fuzz-shoebox-XXXXXX";
     char* made = mkdtemp(templ.data());
     assert(made);
     g_dir = std::string(made) + "/";
