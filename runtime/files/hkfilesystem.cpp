@@ -1,6 +1,7 @@
 // The file object and the archive lookup.
 #include "files/hkfilesystem.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,18 +110,33 @@ std::string SanitisedEntryName(const std::string& name, std::size_t maxLength) {
 
 namespace {
 
+// The archive file, read through a window of kWindow bytes so that walking the
+// directory costs a few reads instead of several per entry.
 class FileSource : public ShoeBoxSource {
 public:
     explicit FileSource(HkFileSystem& f) : m_f(f), m_length(f.Length()) {}
     std::int64_t Length() override { return m_length; }
     bool ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
-        return offset >= 0 && offset + static_cast<std::int64_t>(count) <= m_length &&
-               m_f.Seek(offset, false) && m_f.Read(buffer, static_cast<std::int64_t>(count));
+        const auto n = static_cast<std::int64_t>(count);
+        if (offset < 0 || n > m_length || offset > m_length - n) return false;
+        if (n > kWindow) return m_f.Seek(offset, false) && m_f.Read(buffer, n);
+        if (offset < m_start || offset + n > m_start + m_size) {
+            const std::int64_t size = std::min<std::int64_t>(kWindow, m_length - offset);
+            m_size = 0;
+            if (!m_f.Seek(offset, false) || !m_f.Read(m_window, size)) return false;
+            m_start = offset;
+            m_size = size;
+        }
+        std::memcpy(buffer, m_window + (offset - m_start), count);
+        return true;
     }
 
 private:
+    static constexpr std::int64_t kWindow = 16384;
     HkFileSystem& m_f;
     std::int64_t m_length;
+    std::int64_t m_start = 0, m_size = 0;
+    unsigned char m_window[kWindow];
 };
 
 constexpr std::size_t kNameMax = 255;  // bytes of one file name in a directory
