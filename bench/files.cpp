@@ -43,7 +43,8 @@ std::vector<std::uint8_t> Asset(std::size_t size) {
     char line[64];
     while (v.size() < size) {
         x = x * 1103515245u + 12345u;
-        int n = std::snprintf(line, sizeof line, "v %u %u %u\n", x >> 22, (x >> 12) & 1023, x & 4095);
+        int n =
+            std::snprintf(line, sizeof line, "v %u %u %u\n", x >> 22, (x >> 12) & 1023, x & 4095);
         v.insert(v.end(), line, line + n);
     }
     v.resize(size);
@@ -90,7 +91,8 @@ BENCHMARK(BM_ArchiveLookup10MB)->Unit(benchmark::kMillisecond);
 void BM_FindFileOf1000(benchmark::State& state) {
     static const bool built = [] {
         std::vector<ShoeBoxInput> entries;
-        for (int i = 0; i < 1000; ++i) entries.push_back({"obj/entry" + std::to_string(i) + ".bmp", Asset(2048)});
+        for (int i = 0; i < 1000; ++i)
+            entries.push_back({"obj/entry" + std::to_string(i) + ".bmp", Asset(2048)});
         std::vector<std::uint8_t> archive;
         if (!BuildShoeBox(entries, false, &archive)) std::abort();
         Write(Scratch() + "many.pak", archive);

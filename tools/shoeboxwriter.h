@@ -35,7 +35,8 @@ inline bool BuildShoeBox(const std::vector<ShoeBoxInput>& entries, bool fromEnd,
     std::vector<Placed> placed;
     HkCompression packer;
     for (const ShoeBoxInput& e : entries) {
-        if (e.name.empty() || e.name.size() > static_cast<std::size_t>(kShoeBoxMaxName)) return false;
+        if (e.name.empty() || e.name.size() > static_cast<std::size_t>(kShoeBoxMaxName))
+            return false;
         if (e.data.size() > kMaxUnpackedSize) return false;
         const std::int32_t n = packer.Pack(e.data.data(), static_cast<std::int32_t>(e.data.size()));
         if (n < kPackHeaderSize) return false;
@@ -45,13 +46,15 @@ inline bool BuildShoeBox(const std::vector<ShoeBoxInput>& entries, bool fromEnd,
     }
     const std::int64_t dirStart = static_cast<std::int64_t>(out.size());
     std::int64_t dirSize = 1;
-    for (const ShoeBoxInput& e : entries) dirSize += kShoeBoxEntryFixed + static_cast<std::int64_t>(e.name.size());
+    for (const ShoeBoxInput& e : entries)
+        dirSize += kShoeBoxEntryFixed + static_cast<std::int64_t>(e.name.size());
     const std::int64_t total = dirStart + dirSize + kShoeBoxTrailerSize;
     if (total > 0x7FFFFFFF) return false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         out.push_back(static_cast<std::uint8_t>(entries[i].name.size()));
         out.insert(out.end(), entries[i].name.begin(), entries[i].name.end());
-        PutShoeBoxI32(out, static_cast<std::int32_t>(fromEnd ? placed[i].offset - total : placed[i].offset));
+        PutShoeBoxI32(
+            out, static_cast<std::int32_t>(fromEnd ? placed[i].offset - total : placed[i].offset));
         PutShoeBoxI32(out, static_cast<std::int32_t>(placed[i].size));
     }
     out.push_back(0);

@@ -64,15 +64,16 @@ bool Collect(const std::string& path, const std::string& name, std::vector<ShoeB
                   [](const plat::DirEntry& a, const plat::DirEntry& b) { return a.name < b.name; });
         for (const plat::DirEntry& e : entries) {
             if (e.name == "." || e.name == "..") continue;
-            if (!Collect(path + "/" + e.name, name.empty() ? e.name : name + "/" + e.name, out)) return false;
+            if (!Collect(path + "/" + e.name, name.empty() ? e.name : name + "/" + e.name, out))
+                return false;
         }
         return true;
     }
     ShoeBoxInput in;
     in.name = name;
     if (name.empty() || name.size() > static_cast<std::size_t>(kShoeBoxMaxName)) {
-        std::fprintf(stderr, "tarnexpak: %s: entry name must hold 1 to %d characters\n", path.c_str(),
-                     kShoeBoxMaxName);
+        std::fprintf(stderr, "tarnexpak: %s: entry name must hold 1 to %d characters\n",
+                     path.c_str(), kShoeBoxMaxName);
         return false;
     }
     if (!ReadWhole(path, &in.data)) {
@@ -98,7 +99,8 @@ int Pack(int argc, char** argv) {
         while (arg.size() > 1 && arg.back() == '/') arg.pop_back();
         const std::string name = EntryNameOf(arg);
         if (name.empty() && arg != ".") {
-            std::fprintf(stderr, "tarnexpak: %s: give paths below the current directory\n", argv[i]);
+            std::fprintf(stderr, "tarnexpak: %s: give paths below the current directory\n",
+                         argv[i]);
             return 1;
         }
         if (!Collect(arg, name, &inputs)) return 1;
@@ -107,9 +109,10 @@ int Pack(int argc, char** argv) {
     // entry of the same name could never be found.
     for (std::size_t a = 0; a < inputs.size(); ++a)
         for (std::size_t b = a + 1; b < inputs.size(); ++b)
-            if (inputs[a].name.size() == inputs[b].name.size() && EntryMatches(inputs[a].name, inputs[b].name.c_str())) {
-                std::fprintf(stderr, "tarnexpak: %s and %s name the same entry\n", inputs[a].name.c_str(),
-                             inputs[b].name.c_str());
+            if (inputs[a].name.size() == inputs[b].name.size() &&
+                EntryMatches(inputs[a].name, inputs[b].name.c_str())) {
+                std::fprintf(stderr, "tarnexpak: %s and %s name the same entry\n",
+                             inputs[a].name.c_str(), inputs[b].name.c_str());
                 return 1;
             }
     std::vector<std::uint8_t> archive;
@@ -127,10 +130,14 @@ int Pack(int argc, char** argv) {
 
 const char* StatusText(ShoeBoxStatus s) {
     switch (s) {
-        case ShoeBoxStatus::Ok: return "ok";
-        case ShoeBoxStatus::TooShort: return "shorter than its trailer";
-        case ShoeBoxStatus::BadDirectory: return "directory offset outside the file";
-        case ShoeBoxStatus::Truncated: return "directory entry cut off";
+        case ShoeBoxStatus::Ok:
+            return "ok";
+        case ShoeBoxStatus::TooShort:
+            return "shorter than its trailer";
+        case ShoeBoxStatus::BadDirectory:
+            return "directory offset outside the file";
+        case ShoeBoxStatus::Truncated:
+            return "directory entry cut off";
     }
     return "?";
 }
@@ -154,8 +161,10 @@ int List(const char* path) {
         HkCompression c;
         const bool ok = Unpack(archive, e, &c);
         damaged |= !ok;
-        if (ok) std::printf("%10d %10d %s\n", c.OutputSize(), e.packedSize, e.name.c_str());
-        else std::printf("%10s %10d %s\n", "damaged", e.packedSize, e.name.c_str());
+        if (ok)
+            std::printf("%10d %10d %s\n", c.OutputSize(), e.packedSize, e.name.c_str());
+        else
+            std::printf("%10s %10d %s\n", "damaged", e.packedSize, e.name.c_str());
         return false;
     });
     if (st != ShoeBoxStatus::Ok) std::fprintf(stderr, "tarnexpak: %s: %s\n", path, StatusText(st));

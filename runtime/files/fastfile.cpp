@@ -53,7 +53,9 @@ FAST_FILE::FAST_FILE() {
     FillBuffer(nullptr);
 }
 
-FAST_FILE::~FAST_FILE() { FillBuffer(nullptr); }
+FAST_FILE::~FAST_FILE() {
+    FillBuffer(nullptr);
+}
 
 void FAST_FILE::Empty() {
     for (auto& line : lines) line[0] = '\0';

@@ -1,5 +1,7 @@
 // The file requester, file test, current directory, directory listing, shell
 // command and command-line commands.
+#include "files/filecmds.h"
+
 #include <tarnex/files.h>
 #include <tarnex/frame.h>
 
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "files/filecmds.h"
 #include "files/hkfilesystem.h"
 #include "gfx2d/opengliridel.h"
 #include "platform/filedialog.h"
@@ -20,7 +21,9 @@ namespace __TARNEX__ {
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
@@ -59,14 +62,16 @@ std::vector<std::pair<std::string, std::string>> ParseFilterPairs(const char* fi
     std::size_t from = 0;
     for (;;) {
         std::size_t bar = text.find('|', from);
-        std::string part = text.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+        std::string part =
+            text.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
         if (part.empty()) break;  // two zero bytes in a row end the list
         parts.push_back(part);
         if (bar == std::string::npos) break;
         from = bar + 1;
     }
     std::vector<std::pair<std::string, std::string>> pairs;
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) pairs.emplace_back(parts[i], parts[i + 1]);
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
+        pairs.emplace_back(parts[i], parts[i + 1]);
     return pairs;
 }
 
@@ -74,7 +79,8 @@ std::string CaseBlindPattern(const std::string& pattern) {
     std::string out;
     for (char c : pattern) {
         const char lower = LowerAscii(c);
-        const char upper = (lower >= 'a' && lower <= 'z') ? static_cast<char>(lower - 'a' + 'A') : c;
+        const char upper =
+            (lower >= 'a' && lower <= 'z') ? static_cast<char>(lower - 'a' + 'A') : c;
         if (lower != upper) {
             out += '[';
             out += lower;
@@ -94,7 +100,8 @@ WyStr FILEREQUEST_Str(double open, CyStr filter) {
         std::size_t from = 0;
         while (from <= pair.second.size()) {
             std::size_t semi = pair.second.find(';', from);
-            std::string one = pair.second.substr(from, semi == std::string::npos ? std::string::npos : semi - from);
+            std::string one = pair.second.substr(
+                from, semi == std::string::npos ? std::string::npos : semi - from);
             while (!one.empty() && one.front() == ' ') one.erase(0, 1);
             while (!one.empty() && one.back() == ' ') one.pop_back();
             if (!one.empty()) f.patterns.push_back(CaseBlindPattern(one));
@@ -107,8 +114,10 @@ WyStr FILEREQUEST_Str(double open, CyStr filter) {
     Iridel.HideWindow();
     std::string chosen = plat::ShowFileDialog(open != 0, filters, dir);
     plat::SetCurrentDir(dir.c_str());
-    if (__WY_FULLSCREEN) Iridel.DoFullscreen();
-    else Iridel.DoWindowed();
+    if (__WY_FULLSCREEN)
+        Iridel.DoFullscreen();
+    else
+        Iridel.DoWindowed();
     // A path that does not fit a string would name another file: none chosen.
     if (chosen.empty() || chosen.size() >= kWyStrBlock) return WyStr("NO_FILE");
     WyStr result(chosen.c_str());
@@ -131,7 +140,9 @@ WyStr GETCURRENTDIR_Str() {
     return WyStr(dir.c_str());
 }
 
-double SETCURRENTDIR(CyStr path) { return plat::SetCurrentDir(path.c_str()) ? 1 : 0; }
+double SETCURRENTDIR(CyStr path) {
+    return plat::SetCurrentDir(path.c_str()) ? 1 : 0;
+}
 
 double GETFILELIST(CyStr pattern, WyStrArray& list) {
     std::vector<plat::DirEntry> entries;
@@ -141,8 +152,10 @@ double GETFILELIST(CyStr pattern, WyStrArray& list) {
     }
     std::vector<const std::string*> dirs, files;
     for (const plat::DirEntry& e : entries) {
-        if (e.isDirectory) dirs.push_back(&e.name);
-        else if (szWildMatch(pattern.c_str(), e.name.c_str())) files.push_back(&e.name);
+        if (e.isDirectory)
+            dirs.push_back(&e.name);
+        else if (szWildMatch(pattern.c_str(), e.name.c_str()))
+            files.push_back(&e.name);
     }
     DIM(list, static_cast<double>(dirs.size() + files.size()));
     std::size_t i = 0;
@@ -162,6 +175,8 @@ double SHELLCMD(CyStr command, double wait, double show, double& exitCode) {
     return 1;
 }
 
-WyStr GETCOMMANDLINE_Str() { return __g_cmdline; }
+WyStr GETCOMMANDLINE_Str() {
+    return __g_cmdline;
+}
 
 }  // namespace __TARNEX__

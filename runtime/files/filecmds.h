@@ -7,11 +7,12 @@
 //   CaseBlindPattern      a glob that matches letters in either case
 #pragma once
 
+#include <tarnex/wystr.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
-#include <tarnex/wystr.h>
 
 namespace __TARNEX__ {
 

@@ -37,7 +37,9 @@ HkCompression::HkCompression() : m_output(nullptr), m_outputSize(0), m_mode(0) {
     m_mode = 1;
 }
 
-HkCompression::~HkCompression() { Clear(); }
+HkCompression::~HkCompression() {
+    Clear();
+}
 
 void HkCompression::Clear() {
     std::free(m_output);

@@ -23,7 +23,9 @@ constexpr std::uint32_t kLzoMaxRatio = 256;
 constexpr std::uint32_t kLzoExpansionSlack = 1024;
 
 // LZO's documented worst case for compressing len bytes.
-constexpr std::int64_t LzoWorstCase(std::int64_t len) { return len + len / 16 + 64 + 3; }
+constexpr std::int64_t LzoWorstCase(std::int64_t len) {
+    return len + len / 16 + 64 + 3;
+}
 
 class HkCompression {
 public:

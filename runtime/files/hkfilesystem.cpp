@@ -59,7 +59,9 @@ bool HkFileSystem::Seek(std::int64_t offset, bool fromEnd) {
     return plat::SeekFile(m_file, offset, fromEnd) >= 0;
 }
 
-std::int64_t HkFileSystem::Length() { return plat::FileLength(m_file); }
+std::int64_t HkFileSystem::Length() {
+    return plat::FileLength(m_file);
+}
 
 void HkFileSystem::Close() {
     plat::CloseFile(m_file);
@@ -70,7 +72,9 @@ void HkFileSystem::Close() {
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 void CopyPath(char* dst, const char* src) {
     std::size_t n = src ? std::strlen(src) : 0;
@@ -100,7 +104,8 @@ std::string SanitisedEntryName(const std::string& name, std::size_t maxLength) {
     if (s.empty()) s = "_";
     if (s.size() > maxLength) {
         std::size_t dot = s.rfind('.');
-        std::string ext = (dot != std::string::npos && s.size() - dot <= maxLength / 2) ? s.substr(dot) : "";
+        std::string ext =
+            (dot != std::string::npos && s.size() - dot <= maxLength / 2) ? s.substr(dot) : "";
         s = s.substr(0, maxLength - ext.size()) + ext;
     }
     return s;
@@ -148,7 +153,9 @@ HkShoeBox::HkShoeBox() {
     m_temp[0] = '\0';
 }
 
-HkShoeBox::~HkShoeBox() { Clear(); }
+HkShoeBox::~HkShoeBox() {
+    Clear();
+}
 
 void HkShoeBox::Clear() {
     if (m_temp[0]) plat::DeleteFile(m_temp);
@@ -156,7 +163,9 @@ void HkShoeBox::Clear() {
     m_temp[0] = '\0';
 }
 
-void HkShoeBox::SetPath(const char* path) { CopyPath(m_path, path); }
+void HkShoeBox::SetPath(const char* path) {
+    CopyPath(m_path, path);
+}
 
 bool HkShoeBox::FindFile(const char* name, char* out) {
     if (m_temp[0]) {
@@ -191,7 +200,8 @@ bool HkShoeBox::FindInArchive(const char* name, char* out) {
     });
     if (!matched || !found.inside || found.packedSize < kPackHeaderSize) return false;
 
-    auto* packed = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(found.packedSize)));
+    auto* packed =
+        static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(found.packedSize)));
     if (!packed) return false;
     bool read = src.ReadAt(found.start, packed, static_cast<std::size_t>(found.packedSize));
     archive.Close();

@@ -13,8 +13,9 @@
 // a loader opens and reads it before it resolves another name.
 #pragma once
 
-#include <cstdint>
 #include <tarnex/wystr.h>
+
+#include <cstdint>
 
 namespace __TARNEX__ {
 

@@ -18,7 +18,9 @@ std::int16_t SettingsLine(double line) {
 
 namespace {
 
-bool ValidLine(std::int16_t line) { return line >= 0 && line < kFastFileLines; }
+bool ValidLine(std::int16_t line) {
+    return line >= 0 && line < kFastFileLines;
+}
 
 // Loads file into the buffer unless it holds it already; false when it cannot
 // be found (error 3 recorded by the buffer).

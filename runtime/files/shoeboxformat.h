@@ -39,10 +39,12 @@ public:
 class ShoeBoxMemorySource : public ShoeBoxSource {
 public:
     ShoeBoxMemorySource(const void* data, std::size_t size)
-        : m_data(static_cast<const unsigned char*>(data)), m_size(static_cast<std::int64_t>(size)) {}
+        : m_data(static_cast<const unsigned char*>(data)),
+          m_size(static_cast<std::int64_t>(size)) {}
     std::int64_t Length() override { return m_size; }
     bool ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
-        if (offset < 0 || offset > m_size || static_cast<std::int64_t>(count) > m_size - offset) return false;
+        if (offset < 0 || offset > m_size || static_cast<std::int64_t>(count) > m_size - offset)
+            return false;
         if (count) std::memcpy(buffer, m_data + offset, count);
         return true;
     }
@@ -53,11 +55,11 @@ private:
 };
 
 struct ShoeBoxEntry {
-    std::string name;          // as stored (1 to 255 bytes, may hold any byte)
-    std::int32_t dataOffset;   // as stored
-    std::int32_t packedSize;   // as stored
-    std::int64_t start;        // the payload's absolute position
-    bool inside;               // the payload lies wholly inside the archive
+    std::string name;         // as stored (1 to 255 bytes, may hold any byte)
+    std::int32_t dataOffset;  // as stored
+    std::int32_t packedSize;  // as stored
+    std::int64_t start;       // the payload's absolute position
+    bool inside;              // the payload lies wholly inside the archive
 };
 
 enum class ShoeBoxStatus {

@@ -214,8 +214,10 @@ bool RunShellCommand(const char* command, bool wait, std::uint32_t* exitCode) {
         if (errno != EINTR) return true;  // started; its status cannot be had
     }
     if (exitCode) {
-        if (WIFEXITED(status)) *exitCode = static_cast<std::uint32_t>(WEXITSTATUS(status));
-        else if (WIFSIGNALED(status)) *exitCode = 128u + static_cast<std::uint32_t>(WTERMSIG(status));
+        if (WIFEXITED(status))
+            *exitCode = static_cast<std::uint32_t>(WEXITSTATUS(status));
+        else if (WIFSIGNALED(status))
+            *exitCode = 128u + static_cast<std::uint32_t>(WTERMSIG(status));
     }
     return true;
 }

@@ -52,7 +52,8 @@ TEST(Compression, RoundTripsKeepEveryByte) {
         ASSERT_EQ(n, packer.OutputSize());
         ASSERT_LE(n, kPackHeaderSize + LzoWorstCase(static_cast<std::int64_t>(c.data.size())));
         const std::uint8_t* out = packer.Output();
-        EXPECT_EQ(out[0] | (out[1] << 8) | (out[2] << 16) | (std::uint32_t(out[3]) << 24), c.data.size());
+        EXPECT_EQ(out[0] | (out[1] << 8) | (out[2] << 16) | (std::uint32_t(out[3]) << 24),
+                  c.data.size());
 
         HkCompression unpacker;
         ASSERT_EQ(unpacker.UnPack(out, n), static_cast<std::int32_t>(c.data.size()));

@@ -1,7 +1,10 @@
 // The file commands: wildcards, listings, directories, programs, filters.
-#include <gtest/gtest.h>
+#include "files/filecmds.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <tarnex/files.h>
+#include <tarnex/frame.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,9 +12,6 @@
 #include <string>
 #include <thread>
 
-#include <tarnex/files.h>
-#include <tarnex/frame.h>
-#include "files/filecmds.h"
 #include "files_fixture.h"
 
 using namespace __TARNEX__;
@@ -40,7 +40,7 @@ TEST(WildMatch, Rules) {
         {"*.*", "a.b", true},
         {"a*b*c", "aXbYbZc", true},
         {"a*b*c", "aXbYbZ", false},
-        {"*ab", "aab", true},      // restart one character on after the star
+        {"*ab", "aab", true},  // restart one character on after the star
         {"*a*", "bbb", false},
         {"**x", "yx", true},
         {"x**", "x", true},

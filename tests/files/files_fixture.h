@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <tarnex/files.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <tarnex/files.h>
 #include "files/hkfilesystem.h"
 
 namespace filetest {
@@ -65,8 +65,10 @@ inline void FilesTest::TearDown() {
     __TARNEX__::__g_FastFile.FillBuffer(nullptr);
     __TARNEX__::SETSHOEBOX("", "");
     fs::current_path(m_oldCwd);
-    if (g_hadTmp) setenv("TMPDIR", g_oldTmp.c_str(), 1);
-    else unsetenv("TMPDIR");
+    if (g_hadTmp)
+        setenv("TMPDIR", g_oldTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
     std::error_code ec;
     fs::remove_all(m_root, ec);
 }

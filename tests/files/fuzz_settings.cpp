@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reader.Feed(data, cut)) reader.Feed(data + cut, size - cut);
     reader.Finish();
     assert(g_file.lastLine >= 0 && g_file.lastLine < kFastFileLines);
-    for (const auto& line : g_file.lines) assert(std::strlen(line) <= static_cast<std::size_t>(kFastFileLineChars));
+    for (const auto& line : g_file.lines)
+        assert(std::strlen(line) <= static_cast<std::size_t>(kFastFileLineChars));
     return 0;
 }

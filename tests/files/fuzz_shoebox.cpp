@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (visited++ == 0) firstName = e.name;
         assert(!e.name.empty() && e.name.size() <= 255);
         const std::string leaf = SanitisedEntryName(e.name, 200);
-        assert(!leaf.empty() && leaf.size() <= 200 && leaf.find_first_of("/\\") == std::string::npos);
+        assert(!leaf.empty() && leaf.size() <= 200 &&
+               leaf.find_first_of("/\\") == std::string::npos);
         if (e.inside && e.packedSize >= kPackHeaderSize) {
             HkCompression c;
             c.UnPack(data + e.start, e.packedSize);

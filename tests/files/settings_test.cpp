@@ -1,15 +1,14 @@
 // Settings files through the one-file buffer: loading, lines, write-back.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
+#include <tarnex/files.h>
+#include <tarnex/frame.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
-#include <tarnex/files.h>
-#include <tarnex/frame.h>
 #include "../../tools/shoeboxwriter.h"
 #include "files/filecmds.h"
 #include "files/hkfilesystem.h"
@@ -59,10 +58,10 @@ TEST_F(SettingsTest, LineEndsAndTrailingCharacters) {
         double line;
         const char* text;
     } cases[] = {
-        {0, "alpha"}, {1, "blanks  "}, {2, "tab"}, {3, "NO_DATA"}, {4, "3.5"},
-        {5, "abc"},   {6, "last"},     {7, "NO_DATA"}, {255, "NO_DATA"},
-        {4 + 65536, "3.5"},  // only the low 16 bits count
-        {6.9, "last"},       // truncated toward zero
+        {0, "alpha"},     {1, "blanks  "},    {2, "tab"},  {3, "NO_DATA"},
+        {4, "3.5"},       {5, "abc"},         {6, "last"}, {7, "NO_DATA"},
+        {255, "NO_DATA"}, {4 + 65536, "3.5"},  // only the low 16 bits count
+        {6.9, "last"},                         // truncated toward zero
     };
     for (const char* file : {"lf.ini", "crlf.ini"}) {
         for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 // Archive lookup: the name rules, the temporary files, and bad archives.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
+#include <tarnex/files.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <tarnex/files.h>
 #include "../../tools/shoeboxwriter.h"
 #include "files/hkfilesystem.h"
 #include "files_fixture.h"
@@ -22,7 +21,9 @@ using filetest::WriteAll;
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 std::vector<std::uint8_t> Archive(const std::vector<ShoeBoxInput>& entries, bool fromEnd = false) {
     std::vector<std::uint8_t> out;
@@ -52,14 +53,10 @@ TEST_F(ShoeBoxTest, EntryNamesMatchTheEndOfTheRequestIgnoringCase) {
         const char* request;
         const char* content;  // null: not found
     } cases[] = {
-        {"tex.bmp", "TEXTURE"},
-        {"art/TEX.BMP", "TEXTURE"},
-        {"mytex.bmp", "TEXTURE"},
-        {"ex.bmp", nullptr},  // the entry is longer than the request
-        {"tex.bm", nullptr},
-        {"game/obj/hero.DDD", "HERO"},
-        {"hero.ddd", nullptr},
-        {"", nullptr},
+        {"tex.bmp", "TEXTURE"},   {"art/TEX.BMP", "TEXTURE"},
+        {"mytex.bmp", "TEXTURE"}, {"ex.bmp", nullptr},  // the entry is longer than the request
+        {"tex.bm", nullptr},      {"game/obj/hero.DDD", "HERO"},
+        {"hero.ddd", nullptr},    {"", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);
@@ -78,7 +75,8 @@ TEST_F(ShoeBoxTest, EntryNamesMatchTheEndOfTheRequestIgnoringCase) {
 
 TEST_F(ShoeBoxTest, TemporaryFileIsNamedAfterOffsetSizeAndName) {
     std::vector<std::uint8_t> noise(3000);
-    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
     Use(Archive({{"a.txt", noise}, {"tex.bmp", Bytes("second")}}));
     HkCompression c;
     const std::int32_t offset = c.Pack(noise.data(), static_cast<std::int32_t>(noise.size()));
@@ -96,9 +94,11 @@ TEST_F(ShoeBoxTest, DiskFileWinsOverTheArchive) {
 }
 
 TEST_F(ShoeBoxTest, NegativeDirectoryOffsetCountsFromTheEnd) {
-    std::vector<std::uint8_t> archive = Archive({{"one", Bytes("1111")}, {"two", Bytes("22")}}, true);
+    std::vector<std::uint8_t> archive =
+        Archive({{"one", Bytes("1111")}, {"two", Bytes("22")}}, true);
     const std::uint8_t* t = &archive[archive.size() - 4];
-    ASSERT_LT(static_cast<std::int32_t>(t[0] | t[1] << 8 | t[2] << 16 | std::uint32_t(t[3]) << 24), 0);
+    ASSERT_LT(static_cast<std::int32_t>(t[0] | t[1] << 8 | t[2] << 16 | std::uint32_t(t[3]) << 24),
+              0);
     Use(archive);
     EXPECT_EQ(ReadAll(Find("two")), "22");
     EXPECT_EQ(ReadAll(Find("one")), "1111");
@@ -194,12 +194,14 @@ TEST_F(ShoeBoxTest, LinkPlantedAtTheTemporaryNameIsNotWrittenThrough) {
 // must make the lookup fail cleanly.
 TEST_F(ShoeBoxTest, DamagedArchivesAreNotFound) {
     const std::string name = "tex.bmp";
-    const std::vector<std::uint8_t> good = Archive({{name, Bytes(std::string(3000, 'q') + "tail")}});
+    const std::vector<std::uint8_t> good =
+        Archive({{name, Bytes(std::string(3000, 'q') + "tail")}});
     const std::size_t packed = good.size() - 4 - 1 - (1 + name.size() + 8);
     const std::size_t dir = packed, offField = dir + 1 + name.size(), sizeField = offField + 4;
     const std::size_t trailer = good.size() - 4;
     auto put = [](std::vector<std::uint8_t> a, std::size_t at, std::int32_t v) {
-        for (int i = 0; i < 4; ++i) a[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            a[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
         return a;
     };
     auto set = [](std::vector<std::uint8_t> a, std::size_t at, std::uint8_t v) {

@@ -1,12 +1,11 @@
 // The archive tool end to end: what it packs, the run-time finds.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
+#include <tarnex/files.h>
 
 #include <cstdlib>
 #include <string>
 
-#include <tarnex/files.h>
 #include "files/hkfilesystem.h"
 #include "files_fixture.h"
 
@@ -27,7 +26,8 @@ protected:
 };
 
 TEST_F(TarnexPakTest, PackedFilesAndFoldersAreFoundByTheRunTime) {
-    if (!filetest::Exists(std::string(TARNEX_BUILD_DIR) + "/tools/tarnexpak")) GTEST_SKIP() << "tool not built";
+    if (!filetest::Exists(std::string(TARNEX_BUILD_DIR) + "/tools/tarnexpak"))
+        GTEST_SKIP() << "tool not built";
     mkdir("obj", 0700);
     mkdir("obj/deep", 0700);
     WriteAll(work + "obj/hero.ddd", "HERO");
@@ -35,7 +35,8 @@ TEST_F(TarnexPakTest, PackedFilesAndFoldersAreFoundByTheRunTime) {
     WriteAll(work + "smalfont.bmp", "FONT");
     for (const char* flag : {"", "-e "}) {
         SCOPED_TRACE(flag);
-        ASSERT_EQ(Run(std::string("pack ") + flag + "pack.pak ./obj/ smalfont.bmp"), 0) << ReadAll("err.txt");
+        ASSERT_EQ(Run(std::string("pack ") + flag + "pack.pak ./obj/ smalfont.bmp"), 0)
+            << ReadAll("err.txt");
         ASSERT_EQ(Run("list pack.pak"), 0);
         const std::string listing = ReadAll(work + "out.txt");
         EXPECT_NE(listing.find(" 70000 "), std::string::npos) << listing;
@@ -56,7 +57,8 @@ TEST_F(TarnexPakTest, PackedFilesAndFoldersAreFoundByTheRunTime) {
 }
 
 TEST_F(TarnexPakTest, RefusesWhatTheFormatCannotHold) {
-    if (!filetest::Exists(std::string(TARNEX_BUILD_DIR) + "/tools/tarnexpak")) GTEST_SKIP() << "tool not built";
+    if (!filetest::Exists(std::string(TARNEX_BUILD_DIR) + "/tools/tarnexpak"))
+        GTEST_SKIP() << "tool not built";
     mkdir("d", 0700);
     WriteAll(work + "d/a.txt", "a");
     const std::string deep = "d/" + std::string(200, 'x');
