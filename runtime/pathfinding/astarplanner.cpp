@@ -1,6 +1,7 @@
 // Weighted A* search.
 #include "pathfinding/astarplanner.h"
 
+#include <cassert>
 #include <cstdlib>
 
 #include "platform/platform.h"
@@ -10,6 +11,8 @@ namespace __TARNEX__ {
 AStarPlanner::~AStarPlanner() = default;
 
 void AStarPlanner::initialize() {
+    // Nodes of an earlier search go back to the pool first.
+    cleanup();
     Planner::initialize();
     if (!isLoaded()) return;
     Node* start = m_factory.fetch();
@@ -20,6 +23,7 @@ void AStarPlanner::initialize() {
     start->g = 0.0f;
     start->f = 0.0f;
     m_open.pushBack(start);
+    m_cellNodes[cellIndex(start->x, start->y)] = start;
 }
 
 bool AStarPlanner::insertOpen(Node* node) {
@@ -35,9 +39,22 @@ bool AStarPlanner::insertOpen(Node* node) {
     return m_open.insert(lo, node);
 }
 
-std::int64_t AStarPlanner::findOpen(std::int32_t x, std::int32_t y) const {
+std::int64_t AStarPlanner::findOpen(const Node* node) const {
+    // The list is sorted by f, so the node lies among those of equal f: find
+    // the last of them and walk towards the head.
+    std::uint32_t lo = 0, hi = m_open.size();
+    while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        if (m_open[mid]->f >= node->f)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    for (std::uint32_t i = lo; i-- > 0 && m_open[i]->f == node->f;)
+        if (m_open[i] == node) return i;
+    // Not where the order says: search it all from the back.
     for (std::uint32_t i = m_open.size(); i-- > 0;)
-        if (m_open[i]->x == x && m_open[i]->y == y) return i;
+        if (m_open[i] == node) return i;
     return -1;
 }
 
@@ -99,7 +116,19 @@ bool AStarPlanner::run() {
             // A full open list (only when the description asks for a small one)
             // leaves the neighbour as it is; nodes with children are never freed.
             const bool room = m_open.size() < m_open.capacity();
-            if (Node* old = closed.find(x, y)) {
+            Node*& known = m_cellNodes[cellIndex(x, y)];
+            if (!known) {
+                // First visit: the cell is in neither list.
+                if (Node* fresh = room ? m_factory.fetch() : nullptr) {
+                    fresh->parent = n;
+                    fresh->x = x;
+                    fresh->y = y;
+                    fresh->g = g;
+                    fresh->f = f;
+                    insertOpen(fresh);
+                    known = fresh;
+                }
+            } else if (Node* old = closed.find(x, y)) {
                 if (g < old->g && room) {
                     closed.remove();
                     old->parent = n;
@@ -107,22 +136,17 @@ bool AStarPlanner::run() {
                     old->f = f;
                     insertOpen(old);
                 }
-            } else if (const std::int64_t at = findOpen(x, y); at >= 0) {
-                Node* old = m_open[static_cast<std::uint32_t>(at)];
-                if (g < old->g) {
+            } else if (g < known->g) {
+                // Neither new nor closed: the node is on the open list.
+                const std::int64_t at = findOpen(known);
+                assert(at >= 0);
+                if (at >= 0) {
                     m_open.remove(static_cast<std::uint32_t>(at));
-                    old->parent = n;
-                    old->g = g;
-                    old->f = f;
-                    insertOpen(old);
+                    known->parent = n;
+                    known->g = g;
+                    known->f = f;
+                    insertOpen(known);
                 }
-            } else if (Node* fresh = room ? m_factory.fetch() : nullptr) {
-                fresh->parent = n;
-                fresh->x = x;
-                fresh->y = y;
-                fresh->g = g;
-                fresh->f = f;
-                insertOpen(fresh);
             }
         }
         m_closed.add(n);

@@ -29,8 +29,8 @@ public:
     bool insertOpen(Node* node);
 
 private:
-    // Position of the node in the open list, searched from the back; -1 if absent.
-    std::int64_t findOpen(std::int32_t x, std::int32_t y) const;
+    // Position of the node in the open list; -1 if absent.
+    std::int64_t findOpen(const Node* node) const;
 };
 
 }  // namespace __TARNEX__

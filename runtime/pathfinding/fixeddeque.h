@@ -6,6 +6,7 @@
 // starts again at slot 0; no operation allocates after `allocate`.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <new>
@@ -47,11 +48,10 @@ public:
             m_head = m_head == 0 ? m_capacity - 1 : m_head - 1;
             m_data[m_head] = value;
         } else {
-            std::uint32_t out = 0;
-            for (std::uint32_t i = 0; i < index; ++i) m_scratch[out++] = (*this)[i];
-            m_scratch[out++] = value;
-            for (std::uint32_t i = index; i < n; ++i) m_scratch[out++] = (*this)[i];
-            adopt(out);
+            copyOut(0, index, m_scratch);
+            m_scratch[index] = value;
+            copyOut(index, n - index, m_scratch + index + 1);
+            adopt(n + 1);
         }
         m_empty = false;
         return true;
@@ -66,10 +66,9 @@ public:
         } else if (index == 0) {
             m_head = wrap(std::uint64_t(m_head) + 1);
         } else {
-            std::uint32_t out = 0;
-            for (std::uint32_t i = 0; i < n; ++i)
-                if (i != index) m_scratch[out++] = (*this)[i];
-            adopt(out);
+            copyOut(0, index, m_scratch);
+            copyOut(index + 1, n - index - 1, m_scratch + index);
+            adopt(n - 1);
         }
         m_empty = (n == 1);
         return true;
@@ -111,6 +110,15 @@ private:
     // Folds a slot number below 2 x capacity back into the ring.
     std::uint32_t wrap(std::uint64_t i) const {
         return static_cast<std::uint32_t>(i >= m_capacity ? i - m_capacity : i);
+    }
+
+    // Copies elements [from, from + count) to dest, in at most two runs.
+    void copyOut(std::uint32_t from, std::uint32_t count, T* dest) const {
+        if (count == 0) return;
+        const std::uint32_t start = wrap(std::uint64_t(m_head) + from);
+        const std::uint32_t first = std::min(count, m_capacity - start);
+        std::copy(m_data + start, m_data + start + first, dest);
+        std::copy(m_data, m_data + (count - first), dest + first);
     }
 
     // The scratch array holds the new sequence of n elements from slot 0.

@@ -27,13 +27,15 @@ void NodeHashTable::add(Node* node) {
 }
 
 void NodeHashTable::releaseAll(NodeFactory& factory) {
+    // Buckets past the last node are empty already: stop once all are back.
     const std::uint32_t n = bucketCount();
-    for (std::uint32_t b = 0; b < n; ++b) {
+    for (std::uint32_t b = 0; b < n && m_size > 0; ++b) {
         Node* node = m_buckets[b];
         while (node) {
             Node* following = node->next;
             node->next = nullptr;
             factory.release(node);
+            --m_size;
             node = following;
         }
         m_buckets[b] = nullptr;

@@ -2,6 +2,7 @@
 #include "pathfinding/planner.h"
 
 #include <cassert>
+#include <cfloat>
 #include <new>
 
 namespace __TARNEX__ {
@@ -24,10 +25,17 @@ bool Planner::createMap(const Description& d) {
 
     const std::size_t entries = std::size_t(d.width + std::size_t(1)) * (d.height + std::size_t(1));
     m_map = new (std::nothrow) float[entries]();
-    if (!m_map) return false;
+    m_cellNodes = new (std::nothrow) Node*[cells]();
+    if (!m_map || !m_cellNodes) {
+        unloadMap();
+        return false;
+    }
     float largest = -1.0f;
     for (std::size_t i = 0; i < cells; ++i) {
-        const float v = static_cast<float>(d.cells[i]);
+        // Costs beyond the float range count as the largest float, so that
+        // scaling keeps every passable cell a number.
+        const double raw = d.cells[i] > FLT_MAX ? FLT_MAX : d.cells[i];
+        const float v = static_cast<float>(raw);
         // Not-a-number counts as blocked along with zero and negative costs.
         if (!(v > 0.0f)) {
             m_map[i] = kBlocked;
@@ -63,9 +71,19 @@ void Planner::initialize() {
 }
 
 void Planner::cleanup() {
-    m_closed.releaseAll(m_factory);
+    // One walk over the closed set, ending with its last node.
+    NodeHashIterator it(m_closed);
+    Node* node = m_closed.empty() ? nullptr : it.begin();
+    while (node) {
+        if (m_cellNodes) m_cellNodes[cellIndex(node->x, node->y)] = nullptr;
+        Node* following = m_closed.size() > 1 ? it.removeValid() : (it.remove(), nullptr);
+        m_factory.release(node);
+        node = following;
+    }
     while (!m_open.isEmpty()) {
-        m_factory.release(m_open.back());
+        node = m_open.back();
+        if (m_cellNodes) m_cellNodes[cellIndex(node->x, node->y)] = nullptr;
+        m_factory.release(node);
         m_open.popBack();
     }
     m_goal = nullptr;
@@ -74,7 +92,9 @@ void Planner::cleanup() {
 
 void Planner::unloadMap() {
     delete[] m_map;
+    delete[] m_cellNodes;
     m_map = nullptr;
+    m_cellNodes = nullptr;
 }
 
 double Planner::getPathCost() const { return m_goal ? m_goal->g : -1.0; }

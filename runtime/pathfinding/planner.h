@@ -97,6 +97,10 @@ protected:
     FixedDeque<Node*> m_open;
     NodeHashTable m_closed;
     Node* m_goal = nullptr;
+    // The node of each cell (width x height, index y x width + x), null for a
+    // cell the search has not reached; lets the search skip looking for nodes
+    // that do not exist. Kept by the subclass's run, cleared by cleanup.
+    Node** m_cellNodes = nullptr;
 };
 
 }  // namespace __TARNEX__
