@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +78,13 @@ TEST(FindPath, FindsThePathsOfSmallGrids) {
          {"11111", "99999", "#####"},
          0, 1, 4, 1,
          {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}},
+        // (1,2) is closed at g 28/9 by way of (2,2) before (1,1) offers 17/9:
+        // it is reopened, and the path runs through (1,1). The start cell
+        // itself is blocked, which does not matter.
+        {"closed cell reopened",
+         {"035", "497", "358", "800", "645", "936"},
+         0, 0, 2, 5,
+         {{0, 0}, {1, 0}, {1, 1}, {1, 2}, {0, 2}, {0, 3}, {0, 4}, {1, 4}, {1, 5}, {2, 5}}},
         {"around a wall",
          {".#.", ".#.", "..."},
          0, 0, 2, 0,
@@ -346,6 +355,125 @@ TEST(AStarPlanner, DiagonalMovesCostRootTwoWhenAllowed) {
         ASSERT_TRUE(p.run());
         EXPECT_EQ(p.getPathSize(), 3u);
         EXPECT_FLOAT_EQ(p.getPathCost(), useCost ? 2 * 1.4142135f : 2.0f);
+    }
+}
+
+}  // namespace
+}  // namespace __TARNEX__
+
+namespace __TARNEX__ {
+namespace {
+
+// Cells reachable from (sx, sy) by four-way steps over passable cells.
+bool Reachable(WyIntArray& map, int w, int h, int sx, int sy, int gx, int gy) {
+    std::vector<char> seen(std::size_t(w) * h, 0);
+    std::vector<std::pair<int, int>> todo = {{sx, sy}};
+    seen[std::size_t(sy) * w + sx] = 1;
+    while (!todo.empty()) {
+        auto [x, y] = todo.back();
+        todo.pop_back();
+        if (x == gx && y == gy) return true;
+        const int d[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto& s : d) {
+            const int nx = x + s[0], ny = y + s[1];
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h || map(nx, ny) <= 0) continue;
+            if (!seen[std::size_t(ny) * w + nx]) {
+                seen[std::size_t(ny) * w + nx] = 1;
+                todo.push_back({nx, ny});
+            }
+        }
+    }
+    return false;
+}
+
+// Random grids with random costs: whatever the search order did, a path is
+// found exactly when one exists, it is a chain of four-way steps over
+// passable cells from the start to the goal, and its cost is the sum of the
+// cells entered. One planner is reloaded for every grid, sometimes in the
+// middle of a search.
+TEST(AStarPlanner, PathsOnRandomGridsAreSoundAndComplete) {
+    std::mt19937 rng(777);
+    AStarPlanner reused;
+    int found = 0;
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const int w = 2 + static_cast<int>(rng() % 30), h = 1 + static_cast<int>(rng() % 30);
+        WyIntArray map, path;
+        DIM(map, w, h);
+        double largest = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                map(x, y) = rng() % 4 == 0 ? 0 : 1 + static_cast<int>(rng() % 9);
+                if (map(x, y) > largest) largest = map(x, y);
+            }
+        const int sx = static_cast<int>(rng() % w), sy = static_cast<int>(rng() % h);
+        int gx = static_cast<int>(rng() % w), gy = static_cast<int>(rng() % h);
+        if (gx == sx && gy == sy) gx = (gx + 1) % w;
+        const bool reachable = Reachable(map, w, h, sx, sy, gx, gy);
+
+        const double n = FINDPATH(map, path, 0.7, sx, sy, gx, gy);
+        ASSERT_EQ(n > 0, reachable);
+
+        ASSERT_TRUE(reused.createMap(Describe(map, sx, sy, gx, gy)));
+        reused.initialize();
+        ASSERT_TRUE(reused.run());
+        ASSERT_EQ(reused.getPathSize(), n);
+        if (!reachable) continue;
+        ++found;
+
+        const Cells cells = PathOf(path, static_cast<int>(n));
+        EXPECT_EQ(cells.front(), std::make_pair(sx, sy));
+        EXPECT_EQ(cells.back(), std::make_pair(gx, gy));
+        double cost = 0;
+        for (std::size_t i = 1; i < cells.size(); ++i) {
+            const auto [x, y] = cells[i];
+            ASSERT_EQ(std::abs(x - cells[i - 1].first) + std::abs(y - cells[i - 1].second), 1);
+            ASSERT_GT(map(x, y), 0);
+            cost += map(x, y) / largest;
+        }
+        EXPECT_NEAR(reused.getPathCost(), cost, 1e-4 * cells.size());
+        if (round % 3 == 0) reused.cleanup();
+    }
+    EXPECT_GT(found, 50);
+}
+
+// Pools and open lists smaller than the grid (possible through the
+// description, never through FINDPATH) end the search cleanly: too few nodes
+// for the 8-cell path means no path; a tiny open list may still walk one.
+TEST(AStarPlanner, SmallPoolOrOpenListEndsTheSearchCleanly) {
+    WyIntArray map;
+    MakeMap(map, {"......", "......", "......"});
+    struct Limit {
+        std::uint32_t pool, open;
+        bool mayFind;
+    } cases[] = {{1, 0, false}, {7, 0, false}, {0, 1, true}, {0, 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pool " << c.pool << " open " << c.open);
+        Planner::Description d = Describe(map, 0, 0, 5, 2);
+        d.nodePoolSize = c.pool;
+        d.openListSize = c.open;
+        AStarPlanner p;
+        ASSERT_TRUE(p.createMap(d));
+        p.initialize();
+        EXPECT_TRUE(p.run());
+        if (!c.mayFind) {
+            EXPECT_EQ(p.getGoal(), nullptr);
+        }
+        if (const Node* goal = p.getGoal()) {
+            // A chain of distinct, adjacent cells back to the start.
+            std::set<std::pair<int, int>> cells;
+            const Node* first = goal;
+            for (; first->parent; first = first->parent) {
+                EXPECT_EQ(std::abs(first->x - first->parent->x) +
+                              std::abs(first->y - first->parent->y),
+                          1);
+                EXPECT_TRUE(cells.insert({first->x, first->y}).second);
+            }
+            EXPECT_EQ(std::make_pair(first->x, first->y), std::make_pair(0, 0));
+            EXPECT_EQ(p.getPathSize(), cells.size() + 1);
+        }
+        p.cleanup();
+        EXPECT_EQ(p.getClosedSize() + p.getOpenSize(), 0u);
     }
 }
 
