@@ -8,3 +8,4 @@
 #include <tarnex/gfx2d.h>
 #include <tarnex/gfx3d.h>
 #include <tarnex/files.h>
+#include <tarnex/pathfinding.h>
