@@ -160,7 +160,16 @@ bool MeshObject::Load(const char* path, bool unpack) {
     Clear(true);
     std::FILE* file = std::fopen(path, "rb");
     if (!file) return false;
+    // One block of the file's size, then whatever more there is (a file that
+    // grows while it is read is read to its end).
     std::vector<std::uint8_t> bytes;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        long size = std::ftell(file);
+        if (size > 0) bytes.resize(static_cast<std::size_t>(size));
+        std::rewind(file);
+    }
+    std::size_t have = std::fread(bytes.data(), 1, bytes.size(), file);
+    bytes.resize(have);
     std::uint8_t chunk[65536];
     std::size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
