@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <tarnex/frame.h>
+#include <tarnex/gfx2d.h>
 #include <tarnex/mathcmds.h>
 
 #include "gfx2d/opengliridel.h"
@@ -109,7 +110,9 @@ double __GlobalInit(void* instance, void*, const char*, int, const char* title) 
     plat::SetCurrentDir(dir.c_str());
     std::printf("Current Dir: %s\n", dir.c_str());
 
-    // 12-13. Archive paths and the default font join here.
+    // 12. Archive paths join here.
+    // 13. The default font.
+    LOADFONT("smalfont.bmp", 0);
 
     // 14. A cleared first frame.
     glClear(GL_COLOR_BUFFER_BIT);
