@@ -1,6 +1,9 @@
 // The BMP reader on files built in memory: good pictures, one-field edits
 // that must be refused, and every truncated prefix.
+#include <gtest/gtest.h>
+
 #include <climits>
+#include <functional>
 
 #include "gfx2d/bmp.h"
 #include "gfx2d/opengliridel.h"

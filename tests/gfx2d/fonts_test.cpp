@@ -16,7 +16,7 @@
 
 #include "gfx2d/bmp.h"
 #include "gfx2d/opengliridel.h"
-#include "gfx2d_support.h"
+#include "gl_fixture.h"
 
 using namespace __TARNEX__;
 using namespace gfx2dtest;

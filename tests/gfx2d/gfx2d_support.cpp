@@ -1,21 +1,13 @@
 #include "gfx2d_support.h"
 
-#include <GL/gl.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
-#include <tarnex/gfx2d.h>
-
-#include "gfx2d/opengliridel.h"
-#include "platform/platform.h"
 
 namespace gfx2dtest {
-
-using __TARNEX__::Iridel;
 
 namespace {
 void Put(std::vector<std::uint8_t>& b, std::uint32_t v, int bytes) {
@@ -95,31 +87,6 @@ std::string WriteScratch(const std::string& name, const std::vector<std::uint8_t
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
-}
-
-void GLTest::SetUpTestSuite() {
-    if (Iridel.IsActive()) return;
-    setenv("TARNEX_UNATTENDED", "1", 1);
-    ASSERT_TRUE(plat::CreateWindow("gfx2d test", 0, 0, kWidth, kHeight));
-    plat::ShowWindow();
-    static char windowToken;
-    Iridel.Init(&windowToken, kWidth, kHeight, 0, 1000);
-    Iridel.DoWindowed();
-}
-
-void GLTest::SetUp() {
-    ASSERT_TRUE(Iridel.IsActive());
-    __TARNEX__::ALPHAMODE(0);
-    Iridel.Make2DViewport(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
-
-std::uint32_t GLTest::Pixel(int x, int y) {
-    std::uint8_t p[4] = {};
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
 }
 
 }  // namespace gfx2dtest

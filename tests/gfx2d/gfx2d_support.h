@@ -1,8 +1,6 @@
-// Test helpers of the 2D renderer: a builder of small BMP files in memory,
-// scratch files, and a fixture that opens the real window and context.
+// Test helpers of the 2D renderer (no test framework, so that the fuzzer can
+// link them too): a builder of small BMP files in memory and scratch files.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
@@ -29,16 +27,5 @@ void Poke16(std::vector<std::uint8_t>& file, std::size_t at, std::uint16_t value
 // A fresh directory for the test's files, and files in it.
 std::string ScratchDir();
 std::string WriteScratch(const std::string& name, const std::vector<std::uint8_t>& bytes);
-
-// Opens the window (kWidth x kHeight) and the renderer once per program;
-// every test starts with a cleared frame, alpha mode 0 and the full viewport.
-constexpr int kWidth = 320, kHeight = 240;
-class GLTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite();
-    void SetUp() override;
-    // The back buffer's colour at (x, y), y from the top, as 0x00BBGGRR.
-    static std::uint32_t Pixel(int x, int y);
-};
 
 }  // namespace gfx2dtest

@@ -12,7 +12,7 @@
 #include <tarnex/gfx2d.h>
 
 #include "gfx2d/opengliridel.h"
-#include "gfx2d_support.h"
+#include "gl_fixture.h"
 
 using namespace __TARNEX__;
 using namespace gfx2dtest;
