@@ -101,7 +101,7 @@ void Bunnymark(benchmark::State& state) {
     state.counters["ms_per_frame"] = msPerFrame;
     state.counters["sprites_in_33ms"] = n * 33.0 / msPerFrame;
 }
-BENCHMARK(Bunnymark)->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Bunnymark)->Arg(0)->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void PrintChars(benchmark::State& state) {
     if (!OpenRenderer()) return state.SkipWithError("no window");
