@@ -6,6 +6,7 @@
 
 #include <tarnex/gfx2d.h>
 
+#include "gfx2d/glext.h"
 #include "gfx2d/opengliridel.h"
 #include "gl_fixture.h"
 
@@ -216,4 +217,94 @@ TEST_F(DrawTest, SpriteCollisionTestsOpaquePixels) {
     EXPECT_NE(Iridel.m_alphaMask[12], nullptr);  // made once, kept with the slot
     Iridel.FreeSprite(12);
     EXPECT_EQ(Iridel.m_alphaMask[12], nullptr);
+}
+
+namespace {
+GLuint BoundOn(GLenum unit) {
+    glActiveTextureArb(unit);
+    GLint name = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    const bool on = glIsEnabled(GL_TEXTURE_2D);
+    glActiveTextureArb(GL_TEXTURE0_ARB);
+    return on ? GLuint(name) : 0;  // 0: texturing off on that unit
+}
+}  // namespace
+
+TEST_F(DrawTest, TextureBindingOnOneAndTwoUnits) {
+    ASSERT_NE(glMultiTexCoord2fArb, nullptr) << "the context lacks GL_ARB_multitexture";
+    LoadMarkedSprite();
+    BmpSpec s;
+    s.width = s.height = 4;
+    LOADSPRITE(WriteScratch("plain.bmp", BuildBmp(s)).c_str(), 15);
+    const GLuint a = Iridel.m_texNames[10][0], b = Iridel.m_texNames[15][0];
+    const GLuint bMip = Iridel.m_texNames[15][1];
+    // Two slots: unit 0 carries the second, unit 1 the first.
+    Iridel.SetTexture3D(10, 15, 0);
+    EXPECT_EQ(BoundOn(GL_TEXTURE0_ARB), b);
+    EXPECT_EQ(BoundOn(GL_TEXTURE1_ARB), a);
+    Iridel.SetTexture3D(15, -1, 5);  // any non-zero variant is the mipmapped one
+    EXPECT_EQ(BoundOn(GL_TEXTURE0_ARB), bMip);
+    EXPECT_EQ(BoundOn(GL_TEXTURE1_ARB), 0u);
+    EXPECT_EQ(Iridel.m_curVariant, 1);
+    Iridel.SetTexture3D(-1, 15, 0);
+    EXPECT_EQ(BoundOn(GL_TEXTURE0_ARB), 0u);
+    EXPECT_EQ(BoundOn(GL_TEXTURE1_ARB), 0u);
+    // A primitive puts the texture state back.
+    Iridel.SetTexture3D(10, 15, 0);
+    FILLRECT(0, 0, 4, 4, 0xFFFFFF);
+    EXPECT_EQ(BoundOn(GL_TEXTURE0_ARB), b);
+    EXPECT_EQ(BoundOn(GL_TEXTURE1_ARB), a);
+    EXPECT_EQ(Iridel.m_curTexture, 10);
+    EXPECT_EQ(Iridel.m_curTexture2, 15);
+    // Slots beyond the table change nothing.
+    Iridel.SetTexture3D(4096, -1, 0);
+    EXPECT_EQ(Iridel.m_curTexture, 10);
+
+    // Without multitexturing one unit does it all (unit 1 off, as such a
+    // context has none).
+    Iridel.SetTexture3D(-1, -1, 0);
+    const auto saved = glMultiTexCoord2fArb;
+    glMultiTexCoord2fArb = nullptr;
+    Iridel.SetTexture3D(-1, -1, 0);
+    EXPECT_EQ(BoundOn(GL_TEXTURE0_ARB), 0u);
+    EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
+    glDisable(GL_COLOR_MATERIAL);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SPRITE(10, 0, 0);
+    glMultiTexCoord2fArb = saved;
+    EXPECT_EQ(Pixel(12, 4), 0x0000FFu);
+}
+
+TEST_F(DrawTest, BillboardStandsOnItsPointFacingTheCamera) {
+    LoadMarkedSprite();  // 16 x 16: a billboard half as wide and half as high
+    Iridel.SetTexture3D(-1, -1, 0);
+    Iridel.DrawBillboard(10, 100, -100, 0, 2);  // model-view identity: the screen plane
+    // Scale 2: width 2 x 2 x 4 = 16, height 2 x 8 = 16, bottom centre at (100, 100).
+    EXPECT_EQ(Pixel(104, 90), 0x0000FFu);
+    EXPECT_EQ(Pixel(96, 96), 0x404040u);
+    EXPECT_EQ(Pixel(100, 101), 0u);
+    EXPECT_EQ(Pixel(109, 90), 0u);
+    EXPECT_EQ(Iridel.m_curTexture, -1);  // the texture state is put back
+}
+
+TEST_F(DrawTest, ParticlesFillTheRingAndDieAtTheEdges) {
+    OPENGL_PARTICLE t{};
+    t.count = 3;
+    t.life = 1000;
+    t.vx = 0;
+    t.vy = 0;
+    t.dampx = t.dampy = 1;
+    t.x = 160;
+    t.y = 120;
+    Iridel.m_nextParticle = kParticles - 2;
+    Iridel.Particles(t, 0x0000FF);
+    EXPECT_EQ(Iridel.m_nextParticle, 1);
+    EXPECT_FLOAT_EQ(Iridel.m_particles[kParticles - 1].r, 0.5f);
+    EXPECT_FLOAT_EQ(Iridel.m_particles[0].g, 0.0f);
+    Iridel.m_particles[0].x = -1;  // outside: dies at the next update
+    Iridel.DrawParticles();
+    EXPECT_EQ(Iridel.m_particles[0].life, 0);
+    EXPECT_GT(Iridel.m_particles[kParticles - 1].life, 0);
+    EXPECT_NE(Pixel(160, 120) & 0xFF, 0u);  // the arrows are drawn where they live
+    for (auto& p : Iridel.m_particles) p.life = 0;
 }

@@ -266,3 +266,16 @@ TEST_F(ImagesTest, SaveBmpWritesTheFrameBeingDrawn) {
     // An uncreatable path is no error.
     SAVEBMP((ScratchDir() + "no/such/dir/x.bmp").c_str());
 }
+
+TEST_F(ImagesTest, BlendScreenFadesToThePictureThatBecomesTheBackground) {
+    FILLRECT(0, 0, kWidth, kHeight, 0x0000FF);
+    const std::string file = SolidBmp("fade.bmp", kWidth, kHeight, 0x00FF00);
+    const std::uint64_t frames = plat::FrameCount();
+    BLENDSCREEN(file.c_str());
+    EXPECT_EQ(plat::FrameCount() - frames, 52u);  // 51 steps of 0.02, then the picture
+    EXPECT_EQ(Iridel.m_surfaces[1].cols, 0);
+    EXPECT_EQ(Iridel.m_surfaces[0].cols, 5);
+    EXPECT_EQ(Pixel(50, 50), 0x00FF00u);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    BLACKSCREEN();
+}
