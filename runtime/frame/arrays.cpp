@@ -61,6 +61,9 @@ void WyArray<T>::Dim(const double dims[8]) {
             break;
         }
     for (int k = 0; k < 8; ++k) m_size[k] = TruncToInt(d[k]);
+    m_dense = true;
+    for (int k = 0; k < m_dims; ++k)
+        if (m_size[k] <= 0) m_dense = false;
     long long stride = m_size[0];
     m_stride[0] = m_size[0];
     for (int k = 1; k < 7; ++k) {
@@ -75,20 +78,32 @@ T& WyArray<T>::operator()(double i1, double i2, double i3, double i4, double i5,
     const double idx[8] = {i1, i2, i3, i4, i5, i6, i7, i8};
     if (m_size[0] == 0) Fatal(8);
     if (!m_data) Fatal(9);
-    for (double v : idx)
-        if (v < 0 || !(v == v)) Fatal(9);
     long long pos = 0;
-    long long stride = 1;
+    if (m_dense) {
+        // Sized dimensions first; the one after them has a stride but no size
+        // (its index must be 0), every later one has stride 0.
+        for (int k = 0; k < m_dims; ++k) {
+            const double v = idx[k];
+            if (!(v >= 0 && v < m_size[k])) Fatal(9);
+            pos += static_cast<long long>(v) * (k == 0 ? 1 : m_stride[k - 1]);
+        }
+        if (m_dims < 8 && !(idx[m_dims] >= 0 && idx[m_dims] < 1)) Fatal(9);
+        for (int k = m_dims + 1; k < 8; ++k)
+            if (!(idx[k] >= 0)) Fatal(9);
+        return m_data[pos];
+    }
     for (int k = 0; k < 8; ++k) {
+        const double v = idx[k];
+        if (!(v >= 0)) Fatal(9);  // negative (-0.5 too) or not a number
+        const long long stride = k == 0 ? 1 : m_stride[k - 1];
         if (m_size[k] > 0) {
-            if (!(idx[k] < m_size[k])) Fatal(9);
-        } else if (static_cast<long long>(idx[k]) != 0 && stride != 0) {
+            if (!(v < m_size[k])) Fatal(9);
+        } else if (v >= 1 && stride != 0) {
             // A dimension without a size still has a stride: a non-zero index
             // there would address storage outside the array.
             Fatal(9);
         }
-        pos += static_cast<long long>(idx[k]) * stride;
-        stride = (k < 7) ? m_stride[k] : 0;
+        pos += static_cast<long long>(v) * stride;
     }
     if (pos >= m_count) Fatal(9);  // negative sizes given to DIM leave holes
     return m_data[pos];

@@ -10,6 +10,7 @@
 #include <tarnex/frame.h>
 
 #include "gfx2d/opengliridel.h"
+#include "gfx3d/iridel3d.h"
 
 namespace __TARNEX__ {
 
@@ -18,7 +19,7 @@ float tsin[360];
 float tcos[360];
 
 // 2. The 3D renderer.
-// (iridel3D is defined here, before Iridel, when the 3D renderer exists.)
+Iridel3D iridel3D(&Iridel);
 
 // 3. The core.
 OpenGLIridel Iridel;

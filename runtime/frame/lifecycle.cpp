@@ -9,6 +9,7 @@
 #include <tarnex/gfx2d.h>
 #include <tarnex/mathcmds.h>
 
+#include "frame/lifecycle.h"
 #include "gfx2d/opengliridel.h"
 #include "platform/platform.h"
 
@@ -21,8 +22,6 @@ void* __hInstance = nullptr;
 std::int32_t __nCurFont = 0;
 double __g_mx = 0, __g_my = 0;
 double __g_FirstTime = 0, __g_LastTime = 0, __g_ThisTime = 0;
-
-namespace {
 
 std::intptr_t __WndProc_(plat::Msg msg, std::uintptr_t p1, std::intptr_t p2) {
     switch (msg) {
@@ -50,6 +49,8 @@ std::intptr_t __WndProc_(plat::Msg msg, std::uintptr_t p1, std::intptr_t p2) {
             return plat::DefaultWindowProc(msg, p1, p2);
     }
 }
+
+namespace {
 
 // Start-up's millisecond reading: the renderer's clock.
 double NowMs() { return Iridel.AccurateTime(); }

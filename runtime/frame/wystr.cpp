@@ -234,16 +234,17 @@ WyStr CHR_Str(double code) {
 double ASC(CyStr text) { return double(static_cast<signed char>(text.c_str()[0])); }
 
 WyStr FORMAT_Str(double width, double decimals, double value) {
-    auto clampInt = [](double v) {
+    // Wider fields than these only add blanks beyond what the block keeps.
+    auto clampInt = [](double v, int limit) {
         if (!(v == v)) return 0;
-        if (v > 1000) return 1000;
-        if (v < -1000) return -1000;
+        if (v > limit) return limit;
+        if (v < -limit) return -limit;
         return static_cast<int>(v);
     };
-    int w = clampInt(width);
-    int d = clampInt(decimals);
+    int w = clampInt(width, 8192);
+    int d = clampInt(decimals, 1000);
     if (d < 0) d = 0;  // the C library defines no negative precision
-    char buf[kWyStrBlock + 512];
+    static char buf[10000];  // the widest field, or 309 digits and 1000 decimals
     std::snprintf(buf, sizeof buf, "%*.*f", w, d, value);
     return WyStr(buf);
 }

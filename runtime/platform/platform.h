@@ -34,6 +34,8 @@ void SetWindowBordered(bool bordered);
 void ShowWindow();
 void HideWindow();
 void RaiseWindow();
+// Size of the desktop's current display mode.
+void DesktopSize(int* w, int* h);
 // Bits per pixel of the desktop's current display mode (24 or 32 usually).
 int DesktopBitsPerPixel();
 // Switches the window to an exclusive full-screen mode of w x h (and bpp bits

@@ -1,6 +1,8 @@
 // Scripted input: parsing, and the hooks the event pump and the frame end call.
 #include "platform/script.h"
 
+#include "platform/platform.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -135,6 +137,10 @@ const Script* ActiveScript() {
                 std::fprintf(stderr, "TARNEX_SCRIPT: %s\n", error.c_str());
                 std::exit(2);
             }
+            // Screenshots land relative to the directory the run started in.
+            std::string cwd = GetCurrentDir();
+            for (ScriptAction& a : script.actions)
+                if (a.kind == ScriptAction::Screenshot && a.path[0] != '/') a.path = cwd + "/" + a.path;
             have = true;
         }
     }

@@ -168,6 +168,7 @@ void DestroyWindow() {
     if (g_window) SDL_DestroyWindow(g_window);
     g_context = nullptr;
     g_window = nullptr;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 void SetWindowTitle(const char* title) {
@@ -198,6 +199,15 @@ void HideWindow() {
 }
 void RaiseWindow() {
     if (g_window) SDL_RaiseWindow(g_window);
+}
+
+void DesktopSize(int* w, int* h) {
+    SDL_DisplayMode m;
+    *w = *h = 0;
+    if (InitVideo() && SDL_GetDesktopDisplayMode(0, &m) == 0) {
+        *w = m.w;
+        *h = m.h;
+    }
 }
 
 int DesktopBitsPerPixel() {

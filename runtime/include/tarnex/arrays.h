@@ -39,6 +39,7 @@ private:
     int m_size[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     int m_dims = -1;
     long long m_count = 0;  // elements held by m_data
+    bool m_dense = false;   // dimensions 1..m_dims all have positive sizes
 };
 
 using WyIntArray = WyArray<double>;
