@@ -26,6 +26,9 @@ void Poke16(std::vector<std::uint8_t>& file, std::size_t at, std::uint16_t value
 
 // A fresh directory for the test's files, and files in it.
 std::string ScratchDir();
+// Removes the directory when this process made it (child processes share
+// their parent's and leave it alone).
+void RemoveScratchDir();
 std::string WriteScratch(const std::string& name, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace gfx2dtest
