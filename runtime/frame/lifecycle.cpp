@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <tarnex/files.h>
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
 #include <tarnex/mathcmds.h>
@@ -111,7 +112,9 @@ double __GlobalInit(void* instance, void*, const char*, int, const char* title) 
     plat::SetCurrentDir(dir.c_str());
     std::printf("Current Dir: %s\n", dir.c_str());
 
-    // 12. Archive paths join here.
+    // 12. Both archive paths name the program's directory and no archive.
+    SETSHOEBOX(dir, dir);
+
     // 13. The default font.
     LOADFONT("smalfont.bmp", 0);
 

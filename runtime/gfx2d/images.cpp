@@ -12,6 +12,7 @@
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
 
+#include "files/hkfilesystem.h"
 #include "gfx2d/bmp.h"
 #include "gfx2d/opengliridel.h"
 #include "gfx2d/util2d.h"
@@ -24,10 +25,12 @@ constexpr int kSurfaceTile = 64;                // tile side of loaded surfaces
 constexpr int kGrabTileMax = 256;               // largest tile side of grabbed surfaces
 constexpr int kGrabMinSide = 32;                // smallest texture side of a grabbed sprite
 
-// Until the archives resolve names, a file is what exists on disk.
+// The file on disk, else the data archive's entry unpacked into a temporary file.
 bool ResolveFile(const char* name, std::string& path) {
-    if (!name || !*name || !plat::IsRegularFile(name)) return false;
-    path = name;
+    if (!name || !*name) return false;
+    const WyStr found = ResolveDataFile(name);
+    if (!*found.c_str()) return false;
+    path = found.c_str();
     return true;
 }
 

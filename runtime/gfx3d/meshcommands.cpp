@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "gfx3d/iridel3d.h"
+#include "files/hkfilesystem.h"
 #include "gfx3d/meshfiles.h"
-#include "platform/platform.h"
 
 namespace __TARNEX__ {
 
@@ -21,8 +21,10 @@ int SlotOf(double number) {
 }  // namespace
 
 bool ResolveMeshFile(const char* name, std::string* path) {
-    if (!name || !*name || !plat::IsRegularFile(name)) return false;
-    *path = name;
+    if (!name || !*name) return false;
+    WyStr found = ResolveDataFile(name);
+    if (!found.c_str()[0]) return false;
+    *path = found.c_str();
     return true;
 }
 

@@ -6,8 +6,7 @@
 namespace __TARNEX__ {
 
 // Resolves a mesh file name into the path to open: true and *path set when
-// the file exists. For now only files on disk are found; the data archive's
-// lookup takes this function's place once it exists.
+// the file is on disk or in the data archive (unpacked to a temporary file).
 bool ResolveMeshFile(const char* name, std::string* path);
 
 }  // namespace __TARNEX__

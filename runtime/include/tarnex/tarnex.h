@@ -7,3 +7,5 @@
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
 #include <tarnex/gfx3d.h>
+#include <tarnex/files.h>
+#include <tarnex/pathfinding.h>
