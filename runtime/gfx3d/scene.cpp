@@ -44,37 +44,7 @@ std::uint32_t ColourArg(double number) {
 bool HaveContext() { return Iridel.m_context != nullptr; }
 
 void SetTextureState(int slot, int secondSlot, int variant) {
-    if (slot >= kSpriteSlots || secondSlot >= kSpriteSlots) return;
-    variant = variant ? 1 : 0;
-    Iridel.m_curTexture = slot;
-    Iridel.m_curTexture2 = secondSlot;
-    Iridel.m_curVariant = variant;
-    if (!HaveContext()) return;
-    auto name = [variant](int s) { return Iridel.m_texNames[s][variant]; };
-    if (!glMultiTexCoord2fArb) {
-        if (slot < 0) {
-            glDisable(GL_TEXTURE_2D);
-            glEnable(GL_COLOR_MATERIAL);
-        } else {
-            glBindTexture(GL_TEXTURE_2D, name(slot));
-            glEnable(GL_TEXTURE_2D);
-        }
-        return;
-    }
-    glActiveTextureArb(GL_TEXTURE1_ARB);
-    if (secondSlot < 0 || slot < 0) {
-        glDisable(GL_TEXTURE_2D);
-    } else {
-        glBindTexture(GL_TEXTURE_2D, name(slot));
-        glEnable(GL_TEXTURE_2D);
-    }
-    glActiveTextureArb(GL_TEXTURE0_ARB);
-    if (slot < 0) {
-        glDisable(GL_TEXTURE_2D);
-    } else {
-        glBindTexture(GL_TEXTURE_2D, name(secondSlot >= 0 ? secondSlot : slot));
-        glEnable(GL_TEXTURE_2D);
-    }
+    Iridel.SetTexture3D(slot, secondSlot, variant);
 }
 
 void RestoreTextureState() {
@@ -439,6 +409,13 @@ void X_SETTEXTURE(double texture, double second) {
 void X_MIPMAPPING(double mode) { __mipmapping_state = TruncInt(mode); }
 
 void X_AUTONORMALS(double mode) { iridel3D.UserObjectAutoNormalMode(TruncInt(mode)); }
+
+void X_SPRITE(double sprite, double x, double y, double z, double scale) {
+    iridel3D.CullMode(-1);
+    Iridel.DrawBillboard(TruncInt(sprite), static_cast<float>(x), static_cast<float>(y),
+                         static_cast<float>(z), static_cast<float>(scale));
+    iridel3D.CullMode(__current_cullmode);
+}
 
 void X_WORLD2SCREEN(double x, double y, double z, double& sx, double& sy, double& sz) {
     float wx, wy, wz;

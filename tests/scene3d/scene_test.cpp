@@ -135,6 +135,11 @@ TEST_F(Scene, CullModesDrawOrDropTheSquare) {
     X_CAMERA(0, 0, 5, 0, 0, 0);
     EXPECT_FALSE(glIsEnabled(GL_CULL_FACE)) << "X_CAMERA switches culling off";
     EXPECT_EQ(__current_cullmode, 1) << "but keeps the command's mode";
+    X_SPRITE(4000, 0, 0, 0, 1);
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE)) << "X_SPRITE restores the command's mode";
+    GLint front = 0;
+    glGetIntegerv(GL_FRONT_FACE, &front);
+    EXPECT_EQ(front, GL_CW);
 }
 
 TEST_F(Scene, LightsAddressOpenGLLightsAndTheSceneLight) {

@@ -34,6 +34,7 @@ void X_SAVEOBJ(const WyStr& name, double slot);
 //   X_MIPMAPPING (mode)                   texture variant of X_SETTEXTURE (until SHOWSCREEN)
 //   X_AUTONORMALS (mode)                  normals of X_OBJEND: 1 per vertex, 2 welded
 //                                         (0 as 1)
+//   X_SPRITE (sprite, x, y, z, scale)     camera-facing sprite standing on (x, y, z)
 //   X_WORLD2SCREEN (x, y, z, sx, sy, sz)  window position and depth of a point
 //   X_DRAWAXES (x, y, z)                  three labelled axes, 100 units long
 // Drawing:
@@ -64,6 +65,7 @@ void X_SPOT_LT(double light, double colour, double x, double y, double z, double
 void X_SETTEXTURE(double texture, double second);
 void X_MIPMAPPING(double mode);
 void X_AUTONORMALS(double mode);
+void X_SPRITE(double sprite, double x, double y, double z, double scale);
 void X_WORLD2SCREEN(double x, double y, double z, double& sx, double& sy, double& sz);
 void X_DRAWAXES(double x, double y, double z);
 
