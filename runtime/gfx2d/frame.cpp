@@ -5,6 +5,7 @@
 #include <tarnex/gfx2d.h>
 
 #include "gfx2d/opengliridel.h"
+#include "gfx3d/iridel3d.h"
 #include "platform/platform.h"
 
 namespace __TARNEX__ {
@@ -104,6 +105,7 @@ void SHOWSCREEN() {
     ResetAlphaMode();
     if (Iridel.m_surfaces[0].cols > 0) Iridel.PasteSurface(0);  // the background picture
     Iridel.Make2DViewport(0, 0, 0, 0);
+    __mipmapping_state = 0;  // X_MIPMAPPING lasts one frame
 }
 
 void LIMITFPS(double fps) {

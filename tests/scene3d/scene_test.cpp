@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <tarnex/gfx2d.h>
 #include <tarnex/gfx3d.h>
 
 #include "gfx2d/opengliridel.h"
@@ -191,6 +192,17 @@ TEST_F(Scene, AxesAreDrawnAtTheirPointInTheirColours) {
     float colour[4];
     glGetFloatv(GL_CURRENT_COLOR, colour);
     EXPECT_EQ(colour[2], 1.0f) << "the colour stays blue";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SceneFrame, MipmappingLastsOneFrame) {
+    __TARNEX__::X_MIPMAPPING(1);
+    EXPECT_NE(__TARNEX__::__mipmapping_state, 0);
+    __TARNEX__::SHOWSCREEN();
+    EXPECT_EQ(__TARNEX__::__mipmapping_state, 0);
 }
 
 }  // namespace
