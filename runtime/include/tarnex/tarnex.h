@@ -6,3 +6,4 @@
 #include <tarnex/mathcmds.h>
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
+#include <tarnex/input.h>
