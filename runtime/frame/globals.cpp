@@ -9,7 +9,9 @@
 // then iridel3D.
 #include <tarnex/frame.h>
 
+#include "files/hkfilesystem.h"
 #include "gfx2d/opengliridel.h"
+#include "gfx3d/iridel3d.h"
 
 namespace __TARNEX__ {
 
@@ -18,11 +20,13 @@ float tsin[360];
 float tcos[360];
 
 // 2. The 3D renderer.
-// (iridel3D is defined here, before Iridel, when the 3D renderer exists.)
+Iridel3D iridel3D(&Iridel);
 
 // 3. The core.
 OpenGLIridel Iridel;
-// (__g_ShoeBox_Media, __g_ShoeBox_Data and __g_FastFile follow Iridel here.)
+HkShoeBox __g_ShoeBox_Media;
+HkShoeBox __g_ShoeBox_Data;
+FAST_FILE __g_FastFile;
 WyStr __g_cmdline;
 
 }  // namespace __TARNEX__

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <tarnex/files.h>
 #include <tarnex/frame.h>
 #include <tarnex/mathcmds.h>
 
@@ -113,7 +114,10 @@ double __GlobalInit(void* instance, void*, const char*, int, const char* title) 
     plat::SetCurrentDir(dir.c_str());
     std::printf("Current Dir: %s\n", dir.c_str());
 
-    // 12-13. Archive paths and the default font join here.
+    // 12. Both archive paths name the program's directory and no archive.
+    SETSHOEBOX(dir, dir);
+
+    // 13. The default font joins here.
 
     // 14. A cleared first frame.
     glClear(GL_COLOR_BUFFER_BIT);

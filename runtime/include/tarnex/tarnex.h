@@ -6,4 +6,6 @@
 #include <tarnex/mathcmds.h>
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
+#include <tarnex/gfx3d.h>
+#include <tarnex/files.h>
 #include <tarnex/input.h>

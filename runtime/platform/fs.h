@@ -1,0 +1,58 @@
+// fs.h — files, directories and processes for the file module, beyond what
+// platform.h offers. Files are plain descriptors (-1: none).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// Opens an existing regular file for reading (others may read too); never
+// blocks on a FIFO or device. -1 when the path is missing, not a regular file,
+// or unreadable.
+int OpenFileRead(const char* path);
+// Creates or empties a file for writing (mode 0666 less the umask); refuses to
+// follow a link at the last component and anything but a regular file. -1 on failure.
+int OpenFileWrite(const char* path);
+// Opens a regular file for appending, creating it (0600) when absent; no link
+// is followed at the last component. -1 on failure.
+int OpenFileAppend(const char* path);
+// Creates a new file (mode 0600) that did not exist before, never through a
+// link; an old file or link of that name is removed first, once. -1 on failure.
+int CreateFileExclusive(const char* path);
+// Reads up to count bytes; returns the number read (0 at the end, -1 on error).
+long long ReadFile(int fd, void* buffer, std::size_t count);
+// Writes all count bytes; false on any failure.
+bool WriteFile(int fd, const void* buffer, std::size_t count);
+// Moves to offset from the start (fromEnd false) or from the end; returns
+// the new position, or -1 when refused.
+long long SeekFile(int fd, long long offset, bool fromEnd);
+// Length of an open file in bytes, -1 on error.
+long long FileLength(int fd);
+void CloseFile(int fd);
+
+// Replaces the file at path with data as one step: the bytes go into a new
+// file beside it, which is then renamed over it, so the old contents stay
+// whole until the new ones are. A link at path is followed to its target; the
+// old file's permission bits are kept. False (and path untouched) on failure.
+bool ReplaceFileContents(const char* path, const void* data, std::size_t size);
+
+// One directory entry as the system lists it.
+struct DirEntry {
+    std::string name;
+    bool isDirectory;  // a directory, or a link to one
+};
+// The entries of a directory ("." and ".." included) in the system's order.
+// False when the directory cannot be read.
+bool ListDirectory(const char* path, std::vector<DirEntry>* entries);
+
+// Starts "/bin/sh -c command" in the current directory and environment, with
+// no descriptors but 0, 1 and 2 inherited. When wait is true it blocks until
+// the process ends and stores its exit status in *exitCode (128 + the signal
+// number when a signal ended it). Children not waited for are reaped by later
+// calls. False when the process cannot be started.
+bool RunShellCommand(const char* command, bool wait, std::uint32_t* exitCode);
+
+}  // namespace plat

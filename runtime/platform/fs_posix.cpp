@@ -1,0 +1,225 @@
+// Files, directories and processes of the file module, on POSIX.
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/fs.h"
+
+extern char** environ;
+
+namespace plat {
+
+namespace {
+
+// Keeps fd only when it names a regular file.
+int KeepIfRegular(int fd) {
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+int OpenFileRead(const char* path) {
+    if (!path || !*path) return -1;
+    // O_NONBLOCK so that a FIFO in place of the file cannot stall the open.
+    int fd = KeepIfRegular(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+int OpenFileWrite(const char* path) {
+    if (!path || !*path) return -1;
+    int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = KeepIfRegular(fd);
+    if (fd < 0) return -1;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (ftruncate(fd, 0) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int OpenFileAppend(const char* path) {
+    if (!path || !*path) return -1;
+    int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd = KeepIfRegular(fd);
+    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+int CreateFileExclusive(const char* path) {
+    if (!path || !*path) return -1;
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = open(path, flags, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        struct stat st;
+        if (lstat(path, &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+        if (unlink(path) != 0) return -1;
+        fd = open(path, flags, 0600);
+    }
+    return fd;
+}
+
+long long ReadFile(int fd, void* buffer, std::size_t count) {
+    if (fd < 0) return -1;
+    char* p = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = read(fd, p + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return done ? static_cast<long long>(done) : -1;
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long long>(done);
+}
+
+bool WriteFile(int fd, const void* buffer, std::size_t count) {
+    if (fd < 0) return false;
+    const char* p = static_cast<const char*>(buffer);
+    while (count > 0) {
+        ssize_t n = write(fd, p, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+long long SeekFile(int fd, long long offset, bool fromEnd) {
+    if (fd < 0) return -1;
+    off_t r = lseek(fd, static_cast<off_t>(offset), fromEnd ? SEEK_END : SEEK_SET);
+    return r < 0 ? -1 : static_cast<long long>(r);
+}
+
+long long FileLength(int fd) {
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) return -1;
+    return static_cast<long long>(st.st_size);
+}
+
+void CloseFile(int fd) {
+    if (fd >= 0) close(fd);
+}
+
+bool ReplaceFileContents(const char* path, const void* data, std::size_t size) {
+    if (!path || !*path) return false;
+    std::string target = path;
+    mode_t mode;
+    struct stat st;
+    if (stat(path, &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return false;
+        char real[PATH_MAX];
+        if (!realpath(path, real)) return false;
+        target = real;
+        mode = st.st_mode & 07777;
+    } else {
+        if (errno != ENOENT) return false;
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    std::string temp = target + ".XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = fchmod(fd, mode) == 0 && WriteFile(fd, data, size) && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    if (ok) ok = rename(name.data(), target.c_str()) == 0;
+    if (!ok) unlink(name.data());
+    return ok;
+}
+
+bool ListDirectory(const char* path, std::vector<DirEntry>* entries) {
+    entries->clear();
+    DIR* d = opendir(path && *path ? path : ".");
+    if (!d) return false;
+    std::string base = path && *path ? path : ".";
+    if (base.back() != '/') base += '/';
+    while (dirent* e = readdir(d)) {
+        DirEntry entry{e->d_name, false};
+        if (e->d_type == DT_DIR) {
+            entry.isDirectory = true;
+        } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st;
+            entry.isDirectory = stat((base + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        entries->push_back(std::move(entry));
+    }
+    closedir(d);
+    return true;
+}
+
+namespace {
+
+std::vector<pid_t>& BackgroundChildren() {
+    static std::vector<pid_t> children;
+    return children;
+}
+
+void ReapBackgroundChildren() {
+    auto& kids = BackgroundChildren();
+    for (std::size_t i = 0; i < kids.size();) {
+        pid_t r = waitpid(kids[i], nullptr, WNOHANG);
+        if (r == kids[i] || (r < 0 && errno == ECHILD)) {
+            kids[i] = kids.back();
+            kids.pop_back();
+        } else {
+            ++i;
+        }
+    }
+}
+
+}  // namespace
+
+bool RunShellCommand(const char* command, bool wait, std::uint32_t* exitCode) {
+    ReapBackgroundChildren();
+    if (!command) return false;
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return false;
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    char sh[] = "sh";
+    char dashC[] = "-c";
+    std::vector<char> cmd(command, command + std::strlen(command) + 1);
+    char* argv[] = {sh, dashC, cmd.data(), nullptr};
+    pid_t pid;
+    int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    if (!wait) {
+        BackgroundChildren().push_back(pid);
+        return true;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return true;  // started; its status cannot be had
+    }
+    if (exitCode) {
+        if (WIFEXITED(status))
+            *exitCode = static_cast<std::uint32_t>(WEXITSTATUS(status));
+        else if (WIFSIGNALED(status))
+            *exitCode = 128u + static_cast<std::uint32_t>(WTERMSIG(status));
+    }
+    return true;
+}
+
+}  // namespace plat

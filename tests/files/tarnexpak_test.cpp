@@ -1,0 +1,87 @@
+// The archive tool end to end: what it packs, the run-time finds.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <tarnex/files.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "files/hkfilesystem.h"
+#include "files_fixture.h"
+
+using namespace __TARNEX__;
+using filetest::ReadAll;
+using filetest::WriteAll;
+
+namespace {
+
+class TarnexPakTest : public filetest::FilesTest {
+protected:
+    int Run(const std::string& args) {
+        const std::string tool = std::string(TARNEX_BUILD_DIR) + "/tools/tarnexpak";
+        const std::string cmd = "'" + tool + "' " + args + " >out.txt 2>err.txt";
+        const int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST_F(TarnexPakTest, PackedFilesAndFoldersAreFoundByTheRunTime) {
+    if (!filetest::Exists(std::string(TARNEX_BUILD_DIR) + "/tools/tarnexpak"))
+        GTEST_SKIP() << "tool not built";
+    mkdir("obj", 0700);
+    mkdir("obj/deep", 0700);
+    WriteAll(work + "obj/hero.ddd", "HERO");
+    WriteAll(work + "obj/deep/rock.bmp", std::string(70000, 'r'));
+    WriteAll(work + "smalfont.bmp", "FONT");
+    for (const char* flag : {"", "-e "}) {
+        SCOPED_TRACE(flag);
+        ASSERT_EQ(Run(std::string("pack ") + flag + "pack.pak ./obj/ smalfont.bmp"), 0)
+            << ReadAll("err.txt");
+        ASSERT_EQ(Run("list pack.pak"), 0);
+        const std::string listing = ReadAll(work + "out.txt");
+        EXPECT_NE(listing.find(" 70000 "), std::string::npos) << listing;
+        EXPECT_NE(listing.find("obj/deep/rock.bmp\n"), std::string::npos) << listing;
+
+        mkdir("elsewhere", 0700);
+        SETCURRENTDIR("elsewhere");  // no loose files here: the archive must serve them
+        SETSHOEBOX("../pack.pak", "");
+        EXPECT_EQ(ReadAll(ResolveDataFile("game/OBJ/Hero.ddd").c_str()), "HERO");
+        EXPECT_EQ(ReadAll(ResolveDataFile("obj/deep/rock.bmp").c_str()), std::string(70000, 'r'));
+        EXPECT_EQ(ReadAll(ResolveDataFile("smalfont.bmp").c_str()), "FONT");
+        SETSHOEBOX("", "");
+        SETCURRENTDIR("..");
+
+        ASSERT_EQ(Run("extract pack.pak obj/deep/rock.bmp copy.bmp"), 0);
+        EXPECT_EQ(ReadAll(work + "copy.bmp"), std::string(70000, 'r'));
+    }
+}
+
+TEST_F(TarnexPakTest, RefusesWhatTheFormatCannotHold) {
+    if (!filetest::Exists(std::string(TARNEX_BUILD_DIR) + "/tools/tarnexpak"))
+        GTEST_SKIP() << "tool not built";
+    mkdir("d", 0700);
+    WriteAll(work + "d/a.txt", "a");
+    const std::string deep = "d/" + std::string(200, 'x');
+    mkdir(deep.c_str(), 0700);
+    WriteAll(work + deep + "/" + std::string(60, 'y'), "y");
+    WriteAll(work + "bad.pak", "xyz");
+    struct Case {
+        const char* what;
+        std::string args;
+    } cases[] = {
+        {"the same entry twice", "pack p.pak d/a.txt ./d/a.txt"},
+        {"a path above the current directory", "pack p.pak ../x"},
+        {"a missing file", "pack p.pak nothing.txt"},
+        {"an entry name over 255 characters", "pack p.pak " + deep},
+        {"too few arguments", "pack p.pak"},
+        {"an entry that is not there", "extract bad.pak a.txt -"},
+        {"a damaged archive", "list bad.pak"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(Run(c.args), 0);
+    }
+    EXPECT_FALSE(filetest::Exists(work + "p.pak"));
+}
+
+}  // namespace

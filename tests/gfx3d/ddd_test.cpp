@@ -1,0 +1,179 @@
+// The DDD reader and writer: round trips, refusals, truncation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "gfx3d/ddd.h"
+#include "gfx3d/meshobject.h"
+#include "mesh_support.h"
+
+using namespace __TARNEX__;
+using meshtest::DDDFile;
+
+namespace {
+
+bool LoadBytes(MeshObjectX& m, const std::vector<std::uint8_t>& b, bool unpack = false,
+               std::string* why = nullptr) {
+    return m.LoadFromMemory(b.data(), b.size(), unpack, why);
+}
+
+void ExpectEmpty(const MeshObjectX& m) {
+    EXPECT_EQ(m.m_frames.Count(), 0);
+    EXPECT_EQ(m.m_colours.Count(), 0);
+    EXPECT_EQ(m.m_texU.Count(), 0);
+    EXPECT_EQ(m.m_texV.Count(), 0);
+    EXPECT_EQ(m.m_normalsDone, 0);
+}
+
+TEST(DDDFormat, LoadReadsEveryFieldAndSaveWritesTheSameBytes) {
+    DDDFile d = meshtest::SmallAnimatedFile();
+    std::vector<std::uint8_t> bytes = d.Bytes();
+    MeshObjectX m;
+    ASSERT_TRUE(LoadBytes(m, bytes));
+    EXPECT_EQ(m.m_normalsDone, 1);
+    ASSERT_EQ(m.m_colours.Count(), 3);
+    EXPECT_EQ(m.m_colours[1], 0x000000FFu);
+    ASSERT_EQ(m.m_texU.Count(), 5);
+    EXPECT_EQ(m.m_texU[1], 0.25f);
+    EXPECT_EQ(m.m_texV[1], 0.5f);  // stored as given
+    ASSERT_EQ(m.m_frames.Count(), 2);
+    const POLY_FRAME& b = m.m_frames[1];
+    EXPECT_EQ(b.m_offset[2], -2.0f);
+    EXPECT_EQ(b.m_scale[1], 2.0f);
+    ASSERT_EQ(b.m_packed.Count(), 5);
+    const PACKED_VERTEX& v = b.m_packed[1];
+    EXPECT_EQ(v.x, 40);
+    EXPECT_EQ(v.y, 2);
+    EXPECT_EQ(v.z, 3);
+    EXPECT_EQ(v.normal, 5);
+    EXPECT_EQ(v.colour, 1);
+    for (const POLY_FRAME& f : m.m_frames)
+        for (const PACKED_VERTEX& p : f.m_packed) {
+            EXPECT_EQ(p.tangent, 0);
+            EXPECT_EQ(p.binormal, 0);
+        }
+    EXPECT_EQ(m.m_frames[0].m_nodes.Count(), 0);  // not unpacked
+
+    std::vector<std::uint8_t> again;
+    m.SaveToMemory(&again);
+    EXPECT_EQ(again, bytes);
+}
+
+TEST(DDDFormat, SaveAndLoadThroughAFile) {
+    std::string dir = meshtest::FreshDir();
+    ASSERT_FALSE(dir.empty());
+    MeshObjectX m;
+    ASSERT_TRUE(LoadBytes(m, meshtest::SmallAnimatedFile().Bytes()));
+    m.m_frames[0].m_packed[2].tangent = 9;  // not stored
+    ASSERT_TRUE(m.Save((dir + "a.ddd").c_str()));
+    MeshObjectX back;
+    ASSERT_TRUE(back.Load((dir + "a.ddd").c_str(), false));
+    EXPECT_EQ(back.m_frames[0].m_packed[2].tangent, 0);
+    std::vector<std::uint8_t> x, y;
+    m.SaveToMemory(&x);
+    back.SaveToMemory(&y);
+    EXPECT_EQ(x, y);
+
+    EXPECT_FALSE(back.Load((dir + "missing.ddd").c_str(), false));
+    ExpectEmpty(back);
+    EXPECT_FALSE(m.Save((dir + "no/such/dir.ddd").c_str()));
+}
+
+TEST(DDDFormat, UnpackBuildsTheNodesOfTriangleDecoding) {
+    MeshObjectX m;
+    ASSERT_TRUE(LoadBytes(m, meshtest::SmallAnimatedFile().Bytes(), true));
+    const POLY_FRAME& f = m.m_frames[1];
+    ASSERT_EQ(f.m_nodes.Count(), 5);
+    const POLY_NODE& n = f.m_nodes[1];  // x 40, y 2, z 3; offset (1, 0, -2), scale (0.5, 2, 1)
+    EXPECT_FLOAT_EQ(n.pos[0], (40 - 1) * 0.5f);
+    EXPECT_FLOAT_EQ(n.pos[1], 2 * 2.0f);
+    EXPECT_FLOAT_EQ(n.pos[2], 3 + 2.0f);
+    EXPECT_EQ(n.normal[2], gAvertexnormals[5][2]);
+    EXPECT_EQ(n.tex[0], 0.25f);
+    EXPECT_EQ(n.tex[1], -0.5f);  // drawn as (u, -v)
+    EXPECT_EQ(n.colour, 0x000000FFu);
+    EXPECT_EQ(n.colourIndex, 1);
+}
+
+TEST(DDDFormat, NoFramesLoads) {
+    DDDFile d;
+    d.colours = {1, 2};
+    MeshObjectX m;
+    EXPECT_TRUE(LoadBytes(m, d.Bytes()));
+    EXPECT_EQ(m.m_frames.Count(), 0);
+    EXPECT_EQ(m.m_colours.Count(), 2);
+}
+
+// Each edit of an otherwise valid file, and what the refusal must say.
+struct Refusal {
+    const char* name;
+    std::function<void(DDDFile&)> edit;
+    const char* says;
+};
+
+TEST(DDDFormat, RefusesEveryMalformedFileAndLeavesTheObjectEmpty) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Refusal cases[] = {
+        {"magic", [](DDDFile& d) { d.magic = 0x00C6B318u; }, "magic"},
+        {"version 1.01", [](DDDFile& d) { d.version = 1.01; }, "version"},
+        {"version 1.03", [](DDDFile& d) { d.version = 1.03; }, "version"},
+        {"version 1.02 + 1 ulp", [](DDDFile& d) { d.version = std::nextafter(1.02, 2.0); },
+         "version"},
+        {"negative frames", [](DDDFile& d) { d.frameCount = -5; }, "negative"},
+        {"negative colours", [](DDDFile& d) { d.colourCount = -2; }, "negative"},
+        {"negative pairs", [](DDDFile& d) { d.pairCount = -3; }, "negative"},
+        {"absurd frames", [](DDDFile& d) { d.frameCount = 0x7FFFFFFF; }, "cannot fit"},
+        {"absurd colours", [](DDDFile& d) { d.colourCount = 0x7FFFFFFF; }, "need"},
+        {"absurd pairs", [](DDDFile& d) { d.pairCount = 0x7FFFFFFF; }, "need"},
+        {"negative vertex count", [](DDDFile& d) { d.frames[0].count = -1000; }, "vertices"},
+        {"absurd vertex count", [](DDDFile& d) { d.frames[1].count = 0x7FFFFFFF; }, "vertices"},
+        {"colour index at count", [](DDDFile& d) { d.frames[0].vertices[2].colour = 3; },
+         "colour index 3"},
+        {"colour index far beyond", [](DDDFile& d) { d.frames[1].vertices[4].colour = 255; },
+         "colour index 255"},
+        {"normal index 162", [](DDDFile& d) { d.frames[1].vertices[0].normal = 162; },
+         "normal index 162"},
+        {"fewer pairs than vertices", [](DDDFile& d) { d.pairs.resize(8); },
+         "only 4 texture pairs"},
+        {"frames of different length",
+         [](DDDFile& d) { d.frames[1].vertices.pop_back(); }, "frame 0 has 5"},
+        {"marker moved", [](DDDFile& d) { d.frames[1].vertices[2].colour = 0; }, "group marker"},
+        {"marker turned into a vertex",
+         [](DDDFile& d) { d.frames[1].vertices[0].colour = 1; }, "group marker"},
+        {"marker of another kind",
+         [](DDDFile& d) {
+             d.colours.push_back(0xFFFFFFFFu);
+             d.frames[1].vertices[0].colour = 3;
+         },
+         "group marker"},
+        {"offset not a number", [nan](DDDFile& d) { d.frames[0].offset[1] = nan; }, "not finite"},
+        {"scale infinite", [inf](DDDFile& d) { d.frames[1].scale[2] = -inf; }, "not finite"},
+        {"one byte after the last frame", [](DDDFile& d) { d.trailing = {0}; }, "after the last"},
+        {"a frame more than the file holds", [](DDDFile& d) { d.frameCount = 3; }, "frame 2"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        DDDFile d = meshtest::SmallAnimatedFile();
+        c.edit(d);
+        MeshObjectX m;
+        ASSERT_TRUE(LoadBytes(m, meshtest::SmallAnimatedFile().Bytes()));  // something to lose
+        std::string why;
+        EXPECT_FALSE(LoadBytes(m, d.Bytes(), true, &why));
+        EXPECT_NE(why.find(c.says), std::string::npos) << why;
+        ExpectEmpty(m);
+    }
+}
+
+TEST(DDDFormat, RefusesEveryTruncatedPrefix) {
+    std::vector<std::uint8_t> bytes = meshtest::SmallAnimatedFile().Bytes();
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        MeshObjectX m;
+        EXPECT_FALSE(m.LoadFromMemory(bytes.data(), n, false)) << n << " bytes";
+        ExpectEmpty(m);
+    }
+}
+
+}  // namespace
