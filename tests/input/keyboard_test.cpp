@@ -79,6 +79,7 @@ TEST_P(Keyboard, TheGamesKeysReadThroughKey) {
 }
 
 TEST_P(Keyboard, AHeldKeyGivesItsCharacterOnce) {
+    if (!WithWindow()) GTEST_SKIP() << "the layout's characters come from the window system";
     Hold(SDL_SCANCODE_A);
     EXPECT_EQ(pDXin->GetKeyChar(), 'a');
     EXPECT_EQ(pDXin->GetKeyChar(), 0);
@@ -97,6 +98,7 @@ TEST_P(Keyboard, AHeldKeyGivesItsCharacterOnce) {
 }
 
 TEST_P(Keyboard, ShiftAndTheLowestNumberDecide) {
+    if (!WithWindow()) GTEST_SKIP() << "the layout's characters come from the window system";
     Hold(SDL_SCANCODE_LSHIFT);
     Hold(SDL_SCANCODE_A);
     EXPECT_EQ(pDXin->GetKeyChar(), 'A') << "Shift alone gives no character; Shift + A gives A";
@@ -117,6 +119,7 @@ TEST_P(Keyboard, ShiftAndTheLowestNumberDecide) {
 }
 
 TEST_P(Keyboard, KeysWithoutTextGiveNoCharacter) {
+    if (!WithWindow()) GTEST_SKIP() << "the layout's characters come from the window system";
     struct Case {
         int dik;
         int expected;
