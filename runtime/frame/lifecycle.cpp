@@ -7,6 +7,7 @@
 
 #include <tarnex/files.h>
 #include <tarnex/frame.h>
+#include <tarnex/gfx2d.h>
 #include <tarnex/mathcmds.h>
 
 #include "frame/lifecycle.h"
@@ -117,7 +118,8 @@ double __GlobalInit(void* instance, void*, const char*, int, const char* title) 
     // 12. Both archive paths name the program's directory and no archive.
     SETSHOEBOX(dir, dir);
 
-    // 13. The default font joins here.
+    // 13. The default font.
+    LOADFONT("smalfont.bmp", 0);
 
     // 14. A cleared first frame.
     glClear(GL_COLOR_BUFFER_BIT);

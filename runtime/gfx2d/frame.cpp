@@ -10,14 +10,6 @@
 
 namespace __TARNEX__ {
 
-void ResetAlphaMode() {
-    Iridel.m_curAlpha = 1.0f;
-    if (Iridel.m_context) {
-        glDisable(GL_BLEND);
-        glColor4f(1, 1, 1, 1);
-    }
-}
-
 void OpenGLIridel::SetupAccurateTimer() {
     std::uint64_t f = plat::CounterFrequency();
     if (f > 0) {
@@ -110,6 +102,7 @@ void SHOWSCREEN() {
     }
     Iridel.FlipScreens();
     ResetAlphaMode();
+    if (Iridel.m_surfaces[0].cols > 0) Iridel.PasteSurface(0);  // the background picture
     Iridel.Make2DViewport(0, 0, 0, 0);
 }
 

@@ -7,6 +7,9 @@
 //   SetupAccurateTimer / AccurateTime                 the millisecond clock
 //   Make2DViewport / ChangeSize / ResizeAuto          the 2D viewport and state
 //   FreeAll                                           every texture, mask, surface
+//   GetBMPSize / MakeBMPTexture / LoadSprite ...      pictures, sprite slots, surfaces
+//   SetTexture3D / DoAlpha / DrawSprite ...           texture binding, alpha modes, drawing
+//   DrawTextA / GetFontSize                           bitmap fonts
 #pragma once
 
 #include <cstdint>
@@ -39,6 +42,14 @@ struct OPENGL_PARTICLE {
     float r, g, b;
 };
 
+// Drawing effects of DrawSpriteFX: sizes below 1 mean the image size,
+// colour 0 means untinted.
+struct OPENGL_SPRITEFX {
+    float angle;
+    std::int16_t width, height;
+    std::uint32_t colour;
+};
+
 class OpenGLIridel {
 public:
     OpenGLIridel();
@@ -67,6 +78,47 @@ public:
     void SetMaxFPS(int fps);
     double AccurateTime() const;
     void Make2DViewport(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height);
+
+    // ---- images, sprite slots and surfaces (images.cpp)
+    void GetBMPSize(const char* file, int* width, int* height);
+    bool MakeBMPTexture(const char* file, int srcX, int srcY, int srcW, int srcH,
+                        std::uint32_t* texture, std::uint32_t* mipTexture, std::uint32_t key,
+                        bool useKey, bool normalMap);
+    bool LoadSprite(int slot, const char* file, std::uint32_t key, bool normalMap);
+    bool LoadFont(int font, const char* file);
+    void FreeSprite(int slot);
+    void GetSpriteSize(int slot, int* width, int* height) const;
+    bool GrabSprite(int slot, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h);
+    bool LoadSurface(int n, const char* file, int flag = 0);
+    void GrabSurface(int n);
+    void FreeSurface(int n);
+    bool SaveBMPFile(const char* file);
+    // The largest texture side the context takes (0 without a context).
+    int MaxTextureSize() const;
+
+    // ---- drawing (sprites.cpp)
+    void SetTexture3D(int slot, int secondSlot, int variant);
+    void DoAlpha(float a);
+    void DrawSprite(int slot, int x, int y);
+    void StretchSprite(int slot, int x, int y, int w, int h);
+    void RotoSprite(int slot, int x, int y, int angle);
+    void DrawSpriteFX(int slot, int x, int y, const OPENGL_SPRITEFX& fx);
+    void DrawBillboard(int slot, float x, float y, float z, float scale);
+    void DrawPixel(int x, int y, std::uint32_t colour);
+    void DrawLine(int x1, int y1, int x2, int y2, std::uint32_t colour);
+    void DrawRect(int x1, int y1, int x2, int y2, std::uint32_t colour);
+    void StartPoly(int slot);
+    void PolyPoint(float x, float y, float s, float t, std::uint32_t colour);
+    void EndPoly();
+    bool SpriteCollision(int slot1, int slot2, int x1, int y1, int x2, int y2);
+    void PasteSurface(int n);
+    void BlendToSurface(int from, int to);
+    void Particles(const OPENGL_PARTICLE& particle, std::uint32_t colour);
+    void DrawParticles();
+
+    // ---- fonts (fonts.cpp)
+    void GetFontSize(int font, int* width, int* height) const;
+    void DrawTextA(int font, const char* text, std::int16_t x, std::int16_t y);
 
     // Members, in the renderer's order.
     void* m_palette = nullptr;
@@ -101,8 +153,8 @@ extern OpenGLIridel Iridel;
 extern float tsin[360];
 extern float tcos[360];
 
-// Sets alpha mode 0: blending off, current alpha 1.0, colour white. The 2D
-// drawing code owns the alpha modes; the frame end uses this one.
+// Sets alpha mode 0 (DoAlpha (0)): blending off, current alpha 1.0, colour
+// white. The frame end uses it.
 void ResetAlphaMode();
 
 }  // namespace __TARNEX__

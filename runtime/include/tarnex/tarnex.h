@@ -8,4 +8,5 @@
 #include <tarnex/gfx2d.h>
 #include <tarnex/gfx3d.h>
 #include <tarnex/files.h>
+#include <tarnex/pathfinding.h>
 #include <tarnex/input.h>

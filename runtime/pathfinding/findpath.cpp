@@ -1,0 +1,62 @@
+// FINDPATH: the command over AStarPlanner.
+#include <tarnex/pathfinding.h>
+
+#include "pathfinding/astarplanner.h"
+
+namespace __TARNEX__ {
+
+namespace {
+
+// Truncates toward zero; values no int can hold (and not-a-number) give -1,
+// a coordinate outside every grid.
+std::int32_t Coordinate(double v) {
+    if (!(v > -2147483649.0 && v < 2147483648.0)) return -1;
+    return static_cast<std::int32_t>(v);
+}
+
+}  // namespace
+
+double FINDPATH(WyIntArray& map, WyIntArray& path, double /*weight*/, double sx, double sy,
+                double gx, double gy) {
+    Planner::Description d;
+    d.startX = Coordinate(sx);
+    d.startY = Coordinate(sy);
+    d.goalX = Coordinate(gx);
+    d.goalY = Coordinate(gy);
+    d.useDiagonalCost = 1;
+    d.allowDiagonal = 0;
+    d.nodePoolSize = 0;
+    d.openListSize = 0;
+    d.hashBits = 16;
+    d.weight = 0.7f;
+    d.width = map.Size(0);
+    d.height = map.Size(1);
+    d.cells = map.Data();
+    // Dimensions beyond the second make a larger block; a grid never reads past it.
+    if (d.width > 0 && d.height > 0 &&
+        static_cast<long long>(d.width) * d.height > map.ElementCount())
+        return 0;
+
+    AStarPlanner planner;
+    if (!planner.createMap(d)) return 0;
+    planner.initialize();
+    if (planner.run()) {
+        const std::uint32_t count = planner.getPathSize();
+        if (count > 0) {
+            DIM(path, count, 2);
+            std::uint32_t i = count;
+            for (const Node* node = planner.getGoal(); node; node = node->parent) {
+                --i;
+                path(i, 0) = node->x;
+                path(i, 1) = node->y;
+            }
+            planner.cleanup();
+            return count;
+        }
+        DIM(path, 0);
+    }
+    planner.cleanup();
+    return 0;
+}
+
+}  // namespace __TARNEX__

@@ -1,0 +1,17 @@
+// node.h — one search node of the grid planners.
+#pragma once
+
+#include <cstdint>
+
+namespace __TARNEX__ {
+
+struct Node {
+    Node* parent = nullptr;  // the node this one was reached from; null for the start
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    float f = 0.0f;          // the search key
+    float g = 0.0f;          // cost from the start
+    Node* next = nullptr;    // chain link inside a NodeHashTable bucket
+};
+
+}  // namespace __TARNEX__
