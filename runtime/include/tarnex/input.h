@@ -7,6 +7,8 @@
 //   KEY (k)               1 while key (k & 0xFF) is down, else 0
 //   INKEY$ ()             the character of a newly pressed key, or ""
 //   KEYWAIT ()            waits for a newly pressed character key
+//   INPUT (var, x, y)     edits a string variable's text (or a number variable, from an
+//                         empty text) on screen at (x, y), one key per frame, until Return
 // Mouse (movement is sampled once per frame; buttons are read every time)
 //   MOUSEAXIS (axis)      0 x move, 1 y move, 2 wheel (-1, 0, 1), 3-5 left, right, middle button
 //   MOUSESTATE (x, y, b1, b2)  moves the position by this frame's movement, kept in
@@ -29,6 +31,8 @@ namespace __TARNEX__ {
 double KEY(double key);
 WyStr INKEY_Str();
 double KEYWAIT();
+void INPUT(WyStr& text, double x, double y);
+void INPUT(double& number, double x, double y);
 
 double MOUSEAXIS(double axis);
 void MOUSESTATE(double& x, double& y, double& b1, double& b2);
