@@ -12,6 +12,7 @@
 
 #include "frame/lifecycle.h"
 #include "gfx2d/opengliridel.h"
+#include "input/dxinput.h"
 #include "platform/platform.h"
 
 namespace __TARNEX__ {
@@ -89,6 +90,7 @@ double __GlobalInit(void* instance, void*, const char*, int, const char* title) 
     plat::DeleteFile(ErrorLogPath().c_str());
 
     // 5. Device objects: input, sound and network join here.
+    pDXin = new DXInput;
 
     // 6. The renderer.
     Iridel.Init(__hWnd, static_cast<std::uint16_t>(__WY_RESX),
@@ -105,6 +107,7 @@ double __GlobalInit(void* instance, void*, const char*, int, const char* title) 
         Iridel.DoWindowed();
 
     // 9. Input and sound devices open here.
+    pDXin->CreateDInput(__hWnd, instance, __WY_WANTMOUSE != 0);
     __nCurFont = 0;
 
     // 11. The program's directory becomes current.
@@ -139,6 +142,8 @@ void __EndProgram() {
         }
     }
     // 4. Device objects are destroyed here.
+    delete pDXin;
+    pDXin = nullptr;
     std::fflush(stdout);
     std::exit(0);
 }

@@ -6,6 +6,7 @@
 
 #include "gfx2d/opengliridel.h"
 #include "gfx3d/iridel3d.h"
+#include "input/dxinput.h"
 #include "platform/platform.h"
 
 namespace __TARNEX__ {
@@ -87,19 +88,18 @@ void OpenGLIridel::Make2DViewport(std::int16_t x, std::int16_t y, std::int16_t w
 
 // ---------------------------------------------------------------- commands
 
-namespace {
-
-// Scan codes of the keys the frame end watches, until the input devices poll.
-constexpr int kScanEscape = 41, kScanF4 = 61, kScanLeftAlt = 226;
-
-}  // namespace
-
 void SHOWSCREEN() {
     __g_LastTime = __g_ThisTime;
     __g_ThisTime = Iridel.AccurateTime();
-    if (plat::KeyDown(kScanEscape) || (plat::KeyDown(kScanLeftAlt) && plat::KeyDown(kScanF4))) {
-        __Error(0);
-        __EndProgram();
+    // 3. The keyboard poll and the input's new frame; Escape or left Alt + F4 end the run.
+    if (pDXin) {
+        pDXin->GetKeyboardStatus();
+        pDXin->NewFrame();
+        if (pDXin->KeyIsDown(DIK_ESCAPE) ||
+            (pDXin->KeyIsDown(DIK_LMENU) && pDXin->KeyIsDown(DIK_F4))) {
+            __Error(0);
+            __EndProgram();
+        }
     }
     Iridel.FlipScreens();
     ResetAlphaMode();

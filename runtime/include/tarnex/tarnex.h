@@ -9,3 +9,4 @@
 #include <tarnex/gfx3d.h>
 #include <tarnex/files.h>
 #include <tarnex/pathfinding.h>
+#include <tarnex/input.h>

@@ -1,0 +1,64 @@
+#include "input_support.h"
+
+#include <SDL.h>
+#include <stdlib.h>
+
+#include "platform/platform.h"
+
+namespace input_test {
+
+bool OpenWindow() {
+    setenv("TARNEX_UNATTENDED", "1", 1);
+    if (!getenv("DISPLAY")) return false;
+    if (!plat::CreateWindow("input test", 0, 0, 320, 240)) return false;
+    plat::ShowWindow();
+    plat::PumpEvents();
+    return true;
+}
+
+void CloseWindow() { plat::DestroyWindow(); }
+
+namespace {
+
+void Push(SDL_Event& e) { SDL_PushEvent(&e); }
+
+}  // namespace
+
+void PushKey(int scancode, bool down) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+    e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+    Push(e);
+}
+
+void PushMotion(int dx, int dy) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_MOUSEMOTION;
+    e.motion.xrel = dx;
+    e.motion.yrel = dy;
+    Push(e);
+}
+
+void PushWheel(int steps) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = steps;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    Push(e);
+}
+
+void PushButton(int sdlButton, bool down) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = static_cast<Uint8>(sdlButton);
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    Push(e);
+}
+
+}  // namespace input_test
