@@ -7,6 +7,7 @@
 
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "platform/script.h"
 
 namespace plat {
 
@@ -20,6 +21,15 @@ double g_scriptMicros = 0;
 std::uint64_t ScriptCounter() { return static_cast<std::uint64_t>(g_scriptMicros); }
 const Clock kScriptClock = {&ScriptCounter, 1000000};
 
+// A scripted run uses the scripted clock from the very first reading (the
+// renderer reads the frequency during static construction).
+void ChooseClock() {
+    static bool chosen = false;
+    if (chosen) return;
+    chosen = true;
+    if (ActiveScript() && !g_scriptClock) StartScriptClock();
+}
+
 }  // namespace
 
 void StartScriptClock() {
@@ -32,18 +42,23 @@ void AdvanceScriptClock(double ms) {
     if (g_scriptClock) g_scriptMicros += ms * 1000.0;
 }
 
-std::uint64_t Counter() { return g_clock ? g_clock->counter() : SDL_GetPerformanceCounter(); }
+std::uint64_t Counter() {
+    ChooseClock();
+    return g_clock ? g_clock->counter() : SDL_GetPerformanceCounter(); }
 
 std::uint64_t CounterFrequency() {
+    ChooseClock();
     return g_clock ? g_clock->frequency : SDL_GetPerformanceFrequency();
 }
 
 std::uint32_t Milliseconds() {
+    ChooseClock();
     if (g_clock) return static_cast<std::uint32_t>(g_clock->counter() * 1000 / g_clock->frequency);
     return SDL_GetTicks();
 }
 
 void SetClock(const Clock* clock) {
+    ChooseClock();
     if (g_scriptClock && !clock) clock = &kScriptClock;
     g_clock = clock;
 }

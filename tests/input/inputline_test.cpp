@@ -33,7 +33,6 @@ protected:
     static void StartChild() {
         if (!input_test::OpenWindow()) std::exit(3);
         static char window;
-        Iridel.SetupAccurateTimer();  // the script's clock has its own frequency
         Iridel.Init(&window, 320, 240, 0, 30);
         pDXin = new DXInput;
         pDXin->CreateDInput(&window, nullptr, false);
