@@ -73,6 +73,9 @@ const FatalCase kFatal[] = {
     {"negative fraction", [] { DIM(g_two, 4, 3); g_two(-0.5, 0) = 1; }, "9"},
     {"truncated size", [] { DIM(g_two, 2.7, 3); g_two(2, 0) = 1; }, "9"},
     {"index past the sized dimensions", [] { DIM(g_two, 4); g_two(0, 1) = 1; }, "9"},
+    // A negative size is checked like any other: no index is below it.
+    {"negative size", [] { DIM(g_two, 4, -2, 3); g_two(0, 0, 0) = 1; }, "9"},
+    {"negative size, later index", [] { DIM(g_two, 4, -2, 3); g_two(0, 0, 1) = 1; }, "9"},
     {"no storage", [] { DIM(g_two, 1e300); }, "7"},
 };
 
