@@ -213,7 +213,8 @@ WyStr MID_Str(CyStr text, double start, double count) {
     double length = double(std::strlen(s));
     if (std::trunc(start + count) > length) count = length - start;
     WyStr r;
-    if (!(count > 0) || start > length || start < 0) return r;
+    // A start that is not a number names no position: empty, like one past the end.
+    if (!(count > 0) || !(start <= length) || start < 0) return r;
     long long from = static_cast<long long>(start);
     long long n = static_cast<long long>(count);
     if (from + n > static_cast<long long>(length)) n = static_cast<long long>(length) - from;

@@ -119,6 +119,7 @@ TEST(StringCommands, Mid) {
     } cases[] = {
         {1, 3, "ell"}, {3, 10, "lo"}, {5, 1, ""}, {-1, 2, ""}, {1, -3, ""},
         {0, 5, "hello"}, {1.9, 2.9, "el"}, {6, 1, ""}, {0, 0, ""},
+        {std::nan(""), 2, ""}, {1, std::nan(""), ""},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(MID_Str(CyStr("hello"), c.start, c.count).c_str(), c.want)
