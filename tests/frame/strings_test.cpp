@@ -130,6 +130,7 @@ TEST(StringCommands, ChrAscFormat) {
     EXPECT_STREQ(CHR_Str(321).c_str(), "A");
     EXPECT_STREQ(CHR_Str(0).c_str(), "");
     EXPECT_STREQ(CHR_Str(65.9).c_str(), "A");
+    EXPECT_STREQ(CHR_Str(1e300).c_str(), "");  // beyond any integer type: low bits 0
     EXPECT_EQ(ASC(CHR_Str(200)), -56);
     EXPECT_EQ(ASC(CyStr("")), 0);
     EXPECT_EQ(ASC(CyStr("a")), 97);
