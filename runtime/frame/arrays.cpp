@@ -124,7 +124,14 @@ void DIM(WyStrArray& a, double d1, double d2, double d3, double d4, double d5, d
     a.Dim(d);
 }
 
-double BOUNDS(const WyIntArray& a, double dim) { return a.Size(TruncToInt(dim)); }
-double BOUNDS(const WyStrArray& a, double dim) { return a.Size(TruncToInt(dim)); }
+namespace {
+
+// A dimension number that is not a number names no dimension.
+int DimensionNumber(double dim) { return dim == dim ? TruncToInt(dim) : -1; }
+
+}  // namespace
+
+double BOUNDS(const WyIntArray& a, double dim) { return a.Size(DimensionNumber(dim)); }
+double BOUNDS(const WyStrArray& a, double dim) { return a.Size(DimensionNumber(dim)); }
 
 }  // namespace __TARNEX__

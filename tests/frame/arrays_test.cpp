@@ -1,6 +1,8 @@
 // Arrays: sizes, strides, element positions, and the accesses that end the program.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <tarnex/arrays.h>
 #include <tarnex/frame.h>
 
@@ -22,7 +24,7 @@ TEST(Arrays, DimSizesStridesAndBounds) {
     EXPECT_EQ(a.Stride(3), 0);  // after the first size of 0 every stride is 0
     struct Case {
         double dim, size;
-    } bounds[] = {{0, 4}, {1, 3}, {2, 0}, {7, 0}, {8, 0}, {-1, 0}, {1.9, 3}};
+    } bounds[] = {{0, 4}, {1, 3}, {2, 0}, {7, 0}, {8, 0}, {-1, 0}, {1.9, 3}, {std::nan(""), 0}};
     for (const Case& c : bounds) EXPECT_EQ(BOUNDS(a, c.dim), c.size) << c.dim;
 
     a(1, 2) = 42;
