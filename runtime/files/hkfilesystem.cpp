@@ -164,6 +164,8 @@ void HkShoeBox::Clear() {
 }
 
 void HkShoeBox::SetPath(const char* path) {
+    // A path that does not fit the field would, cut, name another file: no archive.
+    if (path && std::strlen(path) >= static_cast<std::size_t>(kMaxPath)) path = "";
     CopyPath(m_path, path);
 }
 
