@@ -200,6 +200,8 @@ bool HkShoeBox::FindInArchive(const char* name, char* out) {
         matched = true;
         return true;
     });
+    // A payload that is cut off or does not unpack whole is damaged: not found,
+    // rather than a temporary file of partial contents handed to the loader.
     if (!matched || !found.inside || found.packedSize < kPackHeaderSize) return false;
 
     auto* packed =
