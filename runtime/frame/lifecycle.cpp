@@ -13,6 +13,7 @@
 #include "frame/lifecycle.h"
 #include "gfx2d/opengliridel.h"
 #include "input/dxinput.h"
+#include "net/hknetwork.h"
 #include "platform/platform.h"
 
 namespace __TARNEX__ {
@@ -91,6 +92,8 @@ double __GlobalInit(void* instance, void*, const char*, int, const char* title) 
 
     // 5. Device objects: input, sound and network join here.
     pDXin = new DXInput;
+    // The network session object (last of the devices).
+    pHkNet = new HkNetwork;
 
     // 6. The renderer.
     Iridel.Init(__hWnd, static_cast<std::uint16_t>(__WY_RESX),
@@ -144,6 +147,9 @@ void __EndProgram() {
     // 4. Device objects are destroyed here.
     delete pDXin;
     pDXin = nullptr;
+    // The network session object, through its virtual destructor: leaves any session.
+    delete pHkNet;
+    pHkNet = nullptr;
     std::fflush(stdout);
     std::exit(0);
 }
