@@ -10,3 +10,4 @@
 #include <tarnex/files.h>
 #include <tarnex/pathfinding.h>
 #include <tarnex/input.h>
+#include <tarnex/sound.h>
