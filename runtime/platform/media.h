@@ -26,7 +26,7 @@ bool MediaSeekStart();
 // True once playback has reached the end (or the source failed); false again
 // after MediaSeekStart.
 bool MediaAtEnd();
-// When a new picture is due (or none has been drawn at this size yet), draws
+// When a new picture is due, draws
 // it scaled into the rectangle (x, y, w, h) of the window's back buffer (y
 // counted from the top), the rest black, and returns true: the caller then
 // presents the buffer. False leaves the back buffer alone. The GL state is as

@@ -225,8 +225,7 @@ bool MediaAtEnd() {
 
 bool MediaRender(int x, int y, int w, int h) {
     if (!g_render || w <= 0 || h <= 0) return false;
-    const bool fresh = !g_drawn || g_fboW != w || g_fboH != h;
-    if (!(mpv_render_context_update(g_render) & MPV_RENDER_UPDATE_FRAME) && !fresh) return false;
+    if (!(mpv_render_context_update(g_render) & MPV_RENDER_UPDATE_FRAME)) return false;
     int cw = 0, ch = 0;
     GetWindowClientSize(&cw, &ch);
     glPushAttrib(GL_ALL_ATTRIB_BITS);

@@ -121,7 +121,7 @@ TEST(SoundCommands, VolumeAsAttenuation) {
         EXPECT_EQ(__TARNEX__::VolumeToAttenuation(c.volume), c.attenuation) << c.volume;
 }
 
-TEST(Video, FitsTheWindowKeepingItsShape) {
+TEST(VideoPlacement, FitsTheWindowKeepingItsShape) {
     struct Case {
         int cw, ch, sw, sh;
         __TARNEX__::VideoRect r;
