@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <tarnex/frame.h>
 #include <tarnex/sound.h>
 
 #include "platform/audio.h"
@@ -253,6 +254,18 @@ TEST_F(Sfx, MusicOneAtATimeAndStartedAgainWhenItHasPlayedOut) {
     EXPECT_FALSE(plat::MusicLoaded());
     RestartFinishedMusic();
     EXPECT_FALSE(plat::MusicPlaying());
+}
+
+TEST_F(Sfx, ShutdownStopsTheMusicAndReleasesSlotsBeforeTheDevice) {
+    std::string file = Wav("long.wav", kLong);
+    EXPECT_EXIT(
+        {
+            LOADSOUND(file.c_str(), 0, 4);
+            for (int i = 0; i < 4; ++i) PLAYSOUND(0, 0, 1);
+            PLAYMUSIC(file.c_str());
+            __EndProgram();
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

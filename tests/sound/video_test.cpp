@@ -10,12 +10,15 @@
 #include <fstream>
 #include <string>
 
+#include <tarnex/gfx2d.h>
 #include <tarnex/sound.h>
 
 #include "gfx2d/opengliridel.h"
 #include "input/dxinput.h"
+#include "platform/audio.h"
 #include "platform/media.h"
 #include "platform/platform.h"
+#include "sound/sfxsound.h"
 #include "sound/video.h"
 #include "sound_support.h"
 #include "support/tempdir.h"
@@ -106,6 +109,21 @@ TEST_F(Video, PlayMoviePresentsTheVideoToItsEnd) {
     EXPECT_EQ(PLAYMOVIE(Y4m("v.y4m", 32, 32, 10).c_str()), 0);
     EXPECT_GE(plat::FrameCount() - before, 5u) << "its pictures were presented";
     EXPECT_FALSE(plat::MediaIsOpen());
+}
+
+TEST_F(Video, ShowScreenStartsMusicAgainThatHasPlayedOut) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (tmp.path() + "mixed.raw").c_str(), 1);
+    ASSERT_TRUE(plat::AudioOpen(kDeviceFormat));
+    std::string music = tmp.path() + "m.wav";
+    WriteFile(music, BuildWav({1, 11025, 8, 551, 0, false}));
+    ASSERT_EQ(PLAYMUSIC(music.c_str()), 0);
+    for (int i = 0; i < 3000 && plat::MusicPlaying(); ++i) plat::Sleep(1);
+    ASSERT_FALSE(plat::MusicPlaying());
+    SHOWSCREEN();
+    EXPECT_TRUE(plat::MusicPlaying());
+    STOPMUSIC();
+    plat::AudioClose();
 }
 
 // Runs a video command in a child process whose input comes from script;
