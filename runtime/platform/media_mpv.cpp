@@ -120,6 +120,7 @@ bool MediaOpen(const char* path) {
     SetOption("msg-level", "all=no");
     SetOption("vo", "libmpv");
     SetOption("hwdec", "no");
+    SetOption("gpu-hwdec-interop", "no");
     SetOption("keep-open", "yes");  // stay on the last picture at the end
     SetOption("pause", "yes");
     SetOption("osc", "no");
