@@ -108,8 +108,19 @@ double PlayerControl(double ms, double joy_x, double joy_y, double jump) {
         dist = dtime * ply_vel(0, axis) * 4;
         ply_pos(0, axis) = ply_pos(0, axis) + dist;
         if (Collision(0, 0, 0, 0) == 0) continue;
-        if (ply_vel(0, 1) == 0 && dist == 0) continue;
-        if (ply_vel(0, 1) == 0 && StepUpToGround(0, ABS(dist) * 1.3) != 0) continue;
+        if (ply_vel(0, 1) == 0) {
+            // A player on the ground still overlaps it by a little after
+            // every step up, so the box collides here whenever it stands. A
+            // move too small for the step search (none at all, or the crumb of
+            // a direction along a world axis) stops on this axis alone; it
+            // must not cancel the motion along the other one.
+            if (ABS(dist) * 1.3 <= kStepResolution) {
+                ply_pos(0, axis) = ply_pos(0, axis) - dist;
+                ply_vel(0, axis) = 0;
+                continue;
+            }
+            if (StepUpToGround(0, ABS(dist) * 1.3) != 0) continue;
+        }
         ply_vel(0, 0) = 0;
         ply_vel(0, 2) = 0;
         ply_pos(0, 0) = oldx;

@@ -40,6 +40,9 @@ constexpr int kBlockSlot = 30;
 constexpr int kLevelSlot = 31;
 constexpr int kWaterSlot = 32;
 
+// The finest lift StepUpToGround resolves.
+constexpr double kStepResolution = 0.005;
+
 // ---- start-up and loading
 double LoadObjects();
 double LoadLevel(double n);
