@@ -164,6 +164,8 @@ void HkShoeBox::Clear() {
 }
 
 void HkShoeBox::SetPath(const char* path) {
+    // A path that does not fit the field would, cut, name another file: no archive.
+    if (path && std::strlen(path) >= static_cast<std::size_t>(kMaxPath)) path = "";
     CopyPath(m_path, path);
 }
 
@@ -198,6 +200,8 @@ bool HkShoeBox::FindInArchive(const char* name, char* out) {
         matched = true;
         return true;
     });
+    // A payload that is cut off or does not unpack whole is damaged: not found,
+    // rather than a temporary file of partial contents handed to the loader.
     if (!matched || !found.inside || found.packedSize < kPackHeaderSize) return false;
 
     auto* packed =

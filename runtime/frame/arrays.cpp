@@ -96,8 +96,8 @@ T& WyArray<T>::operator()(double i1, double i2, double i3, double i4, double i5,
         const double v = idx[k];
         if (!(v >= 0)) Fatal(9);  // negative (-0.5 too) or not a number
         const long long stride = k == 0 ? 1 : m_stride[k - 1];
-        if (m_size[k] > 0) {
-            if (!(v < m_size[k])) Fatal(9);
+        if (m_size[k] != 0) {
+            if (!(v < m_size[k])) Fatal(9);  // a negative size passes no index
         } else if (v >= 1 && stride != 0) {
             // A dimension without a size still has a stride: a non-zero index
             // there would address storage outside the array.
@@ -105,7 +105,7 @@ T& WyArray<T>::operator()(double i1, double i2, double i3, double i4, double i5,
         }
         pos += static_cast<long long>(v) * stride;
     }
-    if (pos >= m_count) Fatal(9);  // negative sizes given to DIM leave holes
+    if (pos < 0 || pos >= m_count) Fatal(9);
     return m_data[pos];
 }
 
@@ -124,7 +124,14 @@ void DIM(WyStrArray& a, double d1, double d2, double d3, double d4, double d5, d
     a.Dim(d);
 }
 
-double BOUNDS(const WyIntArray& a, double dim) { return a.Size(TruncToInt(dim)); }
-double BOUNDS(const WyStrArray& a, double dim) { return a.Size(TruncToInt(dim)); }
+namespace {
+
+// A dimension number that is not a number names no dimension.
+int DimensionNumber(double dim) { return dim == dim ? TruncToInt(dim) : -1; }
+
+}  // namespace
+
+double BOUNDS(const WyIntArray& a, double dim) { return a.Size(DimensionNumber(dim)); }
+double BOUNDS(const WyStrArray& a, double dim) { return a.Size(DimensionNumber(dim)); }
 
 }  // namespace __TARNEX__

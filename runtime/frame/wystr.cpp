@@ -213,7 +213,8 @@ WyStr MID_Str(CyStr text, double start, double count) {
     double length = double(std::strlen(s));
     if (std::trunc(start + count) > length) count = length - start;
     WyStr r;
-    if (!(count > 0) || start > length || start < 0) return r;
+    // A start that is not a number names no position: empty, like one past the end.
+    if (!(count > 0) || !(start <= length) || start < 0) return r;
     long long from = static_cast<long long>(start);
     long long n = static_cast<long long>(count);
     if (from + n > static_cast<long long>(length)) n = static_cast<long long>(length) - from;
@@ -226,8 +227,12 @@ WyStr MID_Str(CyStr text, double start, double count) {
 
 WyStr CHR_Str(double code) {
     char buf[2] = {0, 0};
-    if (std::isfinite(code))
-        buf[0] = static_cast<char>(static_cast<unsigned char>(static_cast<long long>(code) & 0xFF));
+    if (std::isfinite(code)) {
+        // The low 8 bits of the truncated code, for codes of any magnitude.
+        double low = std::fmod(std::trunc(code), 256.0);
+        if (low < 0) low += 256.0;
+        buf[0] = static_cast<char>(static_cast<unsigned char>(low));
+    }
     return WyStr(buf);
 }
 

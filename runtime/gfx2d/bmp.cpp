@@ -55,15 +55,18 @@ bool ReadBMPHeader(const std::uint8_t* data, std::size_t size, std::size_t fileS
     const std::uint8_t* info = data + kFileHeaderSize;
     const std::int32_t width = S32(info + kOffWidth);
     const std::int32_t height = S32(info + kOffHeight);
-    if (width <= 0) return Refuse(why, "width %lld found, a positive width expected", width);
+    if (width == 0 || width == INT_MIN)
+        return Refuse(why, "width %lld found, a non-zero width expected", width);
     if (height == 0 || height == INT_MIN)
         return Refuse(why, "height %lld found, a non-zero height expected", height);
+    const std::int64_t absWidth = width < 0 ? -std::int64_t(width) : width;
     const std::int64_t absHeight = height < 0 ? -std::int64_t(height) : height;
-    if (width > kMaxDimension || absHeight > kMaxDimension)
-        return Refuse(why, "size %lld x %lld found, at most %lld per side expected", width,
+    if (absWidth > kMaxDimension || absHeight > kMaxDimension)
+        return Refuse(why, "size %lld x %lld found, at most %lld per side expected", absWidth,
                       absHeight, kMaxDimension);
-    h.width = width;
+    h.width = static_cast<int>(absWidth);
     h.height = static_cast<int>(absHeight);
+    h.negativeWidth = width < 0;
     h.topDown = height < 0;
     h.bitCount = U16(info + kOffBitCount);
     h.dataOffset = offset;
@@ -75,6 +78,9 @@ bool DecodeBMP(const std::uint8_t* data, std::size_t size, BmpImage& image, std:
     using namespace bmp;
     BmpHeader h;
     if (!ReadBMPHeader(data, size, size, h, why)) return false;
+    // A negative width gives the picture a size but no rows to read.
+    if (h.negativeWidth)
+        return Refuse(why, "width %lld found, a positive width expected", -(long long)h.width);
     if (h.bitCount != 8 && h.bitCount != 24 && h.bitCount != 32)
         return Refuse(why, "bit count %lld found, 8, 24 or 32 expected", h.bitCount);
     const std::size_t bytesPerPixel = std::size_t(h.bitCount) / 8;

@@ -31,7 +31,8 @@ constexpr std::int32_t kPixelsPerMetre = 10000;      // written by SaveBMPFile
 }  // namespace bmp
 
 struct BmpHeader {
-    int width = 0;          // > 0
+    int width = 0;          // absolute value of the stored width, > 0
+    bool negativeWidth = false;  // stored negative: a size, but no decodable rows
     int height = 0;         // absolute value of the stored height, > 0
     bool topDown = false;   // the stored height was negative: top row first
     int bitCount = 0;       // as stored; DecodeBMP accepts 8, 24 and 32
@@ -48,13 +49,13 @@ struct BmpImage {
 // Checks the headers of a file of fileSize bytes whose first size bytes are
 // data. False (with the reason in *why when given) for anything that is no
 // readable BMP header: short headers, a wrong signature, a data offset inside
-// the headers or past the end, a width that is not positive, a height of 0 or
-// INT_MIN, a size beyond kMaxDimension.
+// the headers or past the end, a width or height of 0 or INT_MIN, a size
+// beyond kMaxDimension. Width and height are given as absolute values.
 bool ReadBMPHeader(const std::uint8_t* data, std::size_t size, std::size_t fileSize,
                    BmpHeader& header, std::string* why = nullptr);
 
 // Decodes a whole file held in memory. Besides the header checks it refuses
-// bit counts other than 8, 24 and 32, pixel data that the file does not hold
+// a negative width, bit counts other than 8, 24 and 32, pixel data that the file does not hold
 // and palette indices beyond the palette. Memory used is bounded by size.
 bool DecodeBMP(const std::uint8_t* data, std::size_t size, BmpImage& image,
                std::string* why = nullptr);

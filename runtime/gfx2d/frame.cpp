@@ -109,7 +109,13 @@ void SHOWSCREEN() {
 }
 
 void LIMITFPS(double fps) {
-    Iridel.SetMaxFPS(fps >= 2147483647.0 ? 2147483647 : fps <= -2147483648.0 ? 0 : int(fps));
+    // A rate that is not a number counts as no rate (the 2 ms interval).
+    int rate = 0;
+    if (fps >= 2147483647.0)
+        rate = 2147483647;
+    else if (fps > -2147483648.0)
+        rate = int(fps);
+    Iridel.SetMaxFPS(rate);
 }
 
 double GETTIMER() {

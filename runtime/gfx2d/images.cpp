@@ -210,7 +210,10 @@ bool OpenGLIridel::LoadSprite(int slot, const char* file, std::uint32_t key, boo
     if (!ReadWholeBMP(file, img) ||
         !MakeImageTexture(img, 0, 0, 0, 0, &m_texNames[slot][0], &m_texNames[slot][1], key, true,
                           normalMap, &made)) {
-        // A picture that cannot be decoded leaves the slot free.
+        // A picture that cannot be decoded leaves the slot free; its size
+        // from the headers is still recorded.
+        m_imgW[slot] = static_cast<std::int16_t>(w);
+        m_imgH[slot] = static_cast<std::int16_t>(h);
         return true;
     }
     m_texW[slot] = static_cast<std::int16_t>(made.texW);

@@ -48,11 +48,21 @@ struct DirEntry {
 // False when the directory cannot be read.
 bool ListDirectory(const char* path, std::vector<DirEntry>* entries);
 
-// Starts "/bin/sh -c command" in the current directory and environment, with
-// no descriptors but 0, 1 and 2 inherited. When wait is true it blocks until
-// the process ends and stores its exit status in *exitCode (128 + the signal
-// number when a signal ended it). Children not waited for are reaped by later
-// calls. False when the process cannot be started.
+// The words of a command line as a program start splits it: blanks and tabs
+// part words outside double quotes; the first word (the program) ends at the
+// next quote or blank and knows no escapes; in the others 2n backslashes
+// before a quote give n backslashes and the quote opens or closes quoting,
+// 2n + 1 give n backslashes and a plain quote, "" inside quotes gives a quote,
+// and backslashes before anything else stay as they are.
+std::vector<std::string> SplitCommandLine(const char* commandLine);
+
+// Starts the program named by the first word of command (looked up in PATH
+// when it holds no '/') with the words of command as its arguments (see
+// SplitCommandLine; no shell reads the line), in the current directory and
+// environment, with no descriptors but 0, 1 and 2 inherited. When wait is true
+// it blocks until the process ends and stores its exit status in *exitCode
+// (128 + the signal number when a signal ended it). Children not waited for
+// are reaped by later calls. False when the program cannot be started.
 bool RunShellCommand(const char* command, bool wait, std::uint32_t* exitCode);
 
 }  // namespace plat

@@ -169,6 +169,58 @@ bool ListDirectory(const char* path, std::vector<DirEntry>* entries) {
     return true;
 }
 
+std::vector<std::string> SplitCommandLine(const char* commandLine) {
+    std::vector<std::string> words;
+    const char* p = commandLine ? commandLine : "";
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (blank(*p)) ++p;
+    if (!*p) return words;
+    std::string word;
+    if (*p == '"') {
+        for (++p; *p && *p != '"'; ++p) word += *p;
+        if (*p) ++p;
+    } else {
+        for (; *p && !blank(*p); ++p) word += *p;
+    }
+    words.push_back(word);
+    for (;;) {
+        while (blank(*p)) ++p;
+        if (!*p) return words;
+        word.clear();
+        bool quoted = false;
+        while (*p && (quoted || !blank(*p))) {
+            if (*p == '\\') {
+                std::size_t n = 0;
+                while (p[n] == '\\') ++n;
+                if (p[n] == '"') {
+                    word.append(n / 2, '\\');
+                    p += n;
+                    if (n % 2) {
+                        word += '"';
+                        ++p;
+                    }
+                } else {
+                    word.append(n, '\\');
+                    p += n;
+                }
+                continue;
+            }
+            if (*p == '"') {
+                if (quoted && p[1] == '"') {
+                    word += '"';
+                    p += 2;
+                } else {
+                    quoted = !quoted;
+                    ++p;
+                }
+                continue;
+            }
+            word += *p++;
+        }
+        words.push_back(word);
+    }
+}
+
 namespace {
 
 std::vector<pid_t>& BackgroundChildren() {
@@ -197,12 +249,17 @@ bool RunShellCommand(const char* command, bool wait, std::uint32_t* exitCode) {
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0) return false;
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    char sh[] = "sh";
-    char dashC[] = "-c";
-    std::vector<char> cmd(command, command + std::strlen(command) + 1);
-    char* argv[] = {sh, dashC, cmd.data(), nullptr};
+    std::vector<std::string> words = SplitCommandLine(command);
+    if (words.empty() || words[0].empty()) {
+        posix_spawn_file_actions_destroy(&actions);
+        return false;
+    }
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     pid_t pid;
-    int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
+    // The exec's own failure (no such program, not executable) comes back here.
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return false;
     if (!wait) {

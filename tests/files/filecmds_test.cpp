@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "files_fixture.h"
+#include "platform/fs.h"
 
 using namespace __TARNEX__;
 using filetest::WriteAll;
@@ -92,16 +93,40 @@ TEST_F(FileCmdsTest, CurrentDirectoryAndFileTests) {
     EXPECT_STREQ(GETCURRENTDIR_Str().c_str(), "/");
 }
 
+// The command line names the program and its arguments, split as the
+// system's own start of a program splits them; no shell reads it.
+TEST(CommandLineWords, SplitLikeAProgramStart) {
+    using Words = std::vector<std::string>;
+    struct Case {
+        const char* line;
+        Words words;
+    } cases[] = {
+        {"prog", {"prog"}},
+        {"  prog   a\tb  ", {"prog", "a", "b"}},  // blanks and tabs part words
+        {"prog \"two words\" x", {"prog", "two words", "x"}},
+        {"\"my dir/prog\" a", {"my dir/prog", "a"}},
+        {"\"dir\\\" a", {"dir\\", "a"}},  // the program name knows no escapes
+        {"prog a\\\"b", {"prog", "a\"b"}},  // \" is a quote
+        {"prog a\\\\\"b c\"", {"prog", "a\\b c"}},  // \\" is a backslash, then quoting
+        {"prog a\\\\b", {"prog", "a\\\\b"}},  // backslashes before no quote stay
+        {"prog \"\"", {"prog", ""}},
+        {"prog \"a\"\"b\"", {"prog", "a\"b"}},  // "" inside quotes is a quote
+        {"prog a;b|c $HOME", {"prog", "a;b|c", "$HOME"}},
+        {"", {}},
+        {" \t ", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plat::SplitCommandLine(c.line), c.words) << c.line;
+}
+
 TEST_F(FileCmdsTest, ShellCommandWaitsAndReportsTheExitCode) {
     struct Case {
         const char* command;
         double code;
     } cases[] = {
-        {"exit 7", 7},
+        {"sh -c \"exit 7\"", 7},
         {"true", 0},
-        {"printf '%s' \"$0\" > argv0.txt; exit 300", 300 % 256},
-        {"kill -9 $$", 128 + 9},
-        {"no-such-program-here 2>/dev/null", 127},
+        {"sh -c \"exit 300\"", 300 % 256},
+        {"sh -c \"kill -9 $$\"", 128 + 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -109,15 +134,28 @@ TEST_F(FileCmdsTest, ShellCommandWaitsAndReportsTheExitCode) {
         EXPECT_EQ(SHELLCMD(c.command, 1, 0, code), 1);
         EXPECT_EQ(code, c.code);
     }
+    // The arguments arrive as the command line split them, shell words untouched.
     double code = -1;
-    EXPECT_EQ(SHELLCMD("", 1, 1, code), 0);
-    EXPECT_EQ(code, 0);
+    ASSERT_EQ(SHELLCMD("sh -c \"printf '%s\\n' \\\"$0\\\" \\\"$1\\\" > args.txt\" "
+                       "\"first arg\" ;second",
+                       1, 0, code),
+              1);
+    EXPECT_EQ(filetest::ReadAll(work + "args.txt"), "first arg\n;second\n");
+    // A program that cannot be started is reported so, wait or not.
+    for (const char* command : {"", "  ", "no-such-program-here", "./not-here arg", "."}) {
+        for (double wait : {0.0, 1.0}) {
+            SCOPED_TRACE(std::string(command) + (wait ? " wait" : ""));
+            code = -1;
+            EXPECT_EQ(SHELLCMD(command, wait, 1, code), 0);
+            EXPECT_EQ(code, 0);
+        }
+    }
 }
 
 TEST_F(FileCmdsTest, ShellCommandWithoutWaitingReturnsAtOnce) {
     double code = -1;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(SHELLCMD("sleep 0.3; echo done > done.txt; exit 5", 0, 1, code), 1);
+    EXPECT_EQ(SHELLCMD("sh -c \"sleep 0.3; echo done > done.txt; exit 5\"", 0, 1, code), 1);
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(filetest::Exists(work + "done.txt"));  // still sleeping
     while (!filetest::Exists(work + "done.txt") &&

@@ -123,7 +123,14 @@ TEST_F(ShoeBoxTest, EachLookupDeletesThePreviousTemporaryFile) {
 
 TEST_F(ShoeBoxTest, ArchiveOffAndArchivePathsThatNameNoFile) {
     WriteAll(work + "data.pak", Archive({{"a.bmp", Bytes("A")}}));
-    for (const char* path : {"", ".", "nothing.pak"}) {
+    // A path longer than the archive's path field, whose first 259 characters
+    // name a real archive: cut, it would name that other file.
+    const std::string dir(200, 'd'), cut = dir + "/" + std::string(58, 'p');
+    ASSERT_EQ(cut.size(), static_cast<std::size_t>(kMaxPath - 1));
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    WriteAll(work + cut, Archive({{"a.bmp", Bytes("A")}}));
+    const std::string longer = cut + ".pak";
+    for (const char* path : {"", ".", "nothing.pak", longer.c_str()}) {
         SCOPED_TRACE(path);
         SETSHOEBOX(path, "");
         EXPECT_EQ(Find("a.bmp"), "");

@@ -1,6 +1,8 @@
 // Arrays: sizes, strides, element positions, and the accesses that end the program.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <tarnex/arrays.h>
 #include <tarnex/frame.h>
 
@@ -22,7 +24,7 @@ TEST(Arrays, DimSizesStridesAndBounds) {
     EXPECT_EQ(a.Stride(3), 0);  // after the first size of 0 every stride is 0
     struct Case {
         double dim, size;
-    } bounds[] = {{0, 4}, {1, 3}, {2, 0}, {7, 0}, {8, 0}, {-1, 0}, {1.9, 3}};
+    } bounds[] = {{0, 4}, {1, 3}, {2, 0}, {7, 0}, {8, 0}, {-1, 0}, {1.9, 3}, {std::nan(""), 0}};
     for (const Case& c : bounds) EXPECT_EQ(BOUNDS(a, c.dim), c.size) << c.dim;
 
     a(1, 2) = 42;
@@ -73,6 +75,9 @@ const FatalCase kFatal[] = {
     {"negative fraction", [] { DIM(g_two, 4, 3); g_two(-0.5, 0) = 1; }, "9"},
     {"truncated size", [] { DIM(g_two, 2.7, 3); g_two(2, 0) = 1; }, "9"},
     {"index past the sized dimensions", [] { DIM(g_two, 4); g_two(0, 1) = 1; }, "9"},
+    // A negative size is checked like any other: no index is below it.
+    {"negative size", [] { DIM(g_two, 4, -2, 3); g_two(0, 0, 0) = 1; }, "9"},
+    {"negative size, later index", [] { DIM(g_two, 4, -2, 3); g_two(0, 0, 1) = 1; }, "9"},
     {"no storage", [] { DIM(g_two, 1e300); }, "7"},
 };
 

@@ -1,6 +1,8 @@
 // The frame limiter and the frame timers, on a clock the test drives.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
 
@@ -53,6 +55,8 @@ TEST_F(Limiter, IntervalFromFramesPerSecond) {
     }
     LIMITFPS(60.9);
     EXPECT_DOUBLE_EQ(Iridel.m_frameInterval, 1000.0 / 60);
+    LIMITFPS(std::nan(""));
+    EXPECT_DOUBLE_EQ(Iridel.m_frameInterval, 2);
 }
 
 TEST_F(Limiter, WaitsPastTheNextFrameTime) {

@@ -119,6 +119,7 @@ TEST(StringCommands, Mid) {
     } cases[] = {
         {1, 3, "ell"}, {3, 10, "lo"}, {5, 1, ""}, {-1, 2, ""}, {1, -3, ""},
         {0, 5, "hello"}, {1.9, 2.9, "el"}, {6, 1, ""}, {0, 0, ""},
+        {std::nan(""), 2, ""}, {1, std::nan(""), ""},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(MID_Str(CyStr("hello"), c.start, c.count).c_str(), c.want)
@@ -129,6 +130,7 @@ TEST(StringCommands, ChrAscFormat) {
     EXPECT_STREQ(CHR_Str(321).c_str(), "A");
     EXPECT_STREQ(CHR_Str(0).c_str(), "");
     EXPECT_STREQ(CHR_Str(65.9).c_str(), "A");
+    EXPECT_STREQ(CHR_Str(1e300).c_str(), "");  // beyond any integer type: low bits 0
     EXPECT_EQ(ASC(CHR_Str(200)), -56);
     EXPECT_EQ(ASC(CyStr("")), 0);
     EXPECT_EQ(ASC(CyStr("a")), 97);

@@ -34,7 +34,6 @@ TEST_F(ArchiveLoad, LoadSpriteFromTheDataArchive) {
     LOADSPRITE(CyStr("gfx/hero.bmp"), 13);
     EXPECT_EQ(Iridel.m_texW[13], -1) << "with the archive off there is nothing to load";
     Iridel.FreeSprite(12);
-    RemoveScratchDir();
 }
 
 }  // namespace

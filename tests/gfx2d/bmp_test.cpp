@@ -172,10 +172,13 @@ TEST(BmpSize, ComesFromTheHeadersOfTheFile) {
     topDown.topDown = true;
     auto deep = BuildBmp(Gradient(24, 3, 2));
     Poke16(deep, kBitsAt, 16);  // a size, though MakeBMPTexture refuses the depth
+    auto mirrored = BuildBmp(Gradient(24, 6, 2));
+    Poke32(mirrored, kWidthAt, std::uint32_t(-6));  // a size too, though it cannot be decoded
     const Case cases[] = {
         {"plain", BuildBmp(Gradient(24, 9, 5)), 9, 5},
         {"top-down", BuildBmp(topDown), 7, 2},
         {"16-bit", deep, 3, 2},
+        {"negative width", mirrored, 6, 2},
         {"text", {'h', 'e', 'l', 'l', 'o'}, 0, 0},
         {"empty", {}, 0, 0},
     };

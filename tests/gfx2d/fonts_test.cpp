@@ -195,11 +195,19 @@ TEST_F(FatalTest, UnreadablePicturesEndTheProgramWithError3) {
 }
 
 TEST_F(FatalTest, FontOfAnotherDepthOnlyLeavesTheSlotEmpty) {
-    auto deep = BuildBmp(BmpSpec{});
+    BmpSpec spec;
+    spec.width = 48;
+    spec.height = 24;
+    auto deep = BuildBmp(spec);
     deep[28] = 16;
     LOADFONT(WriteScratch("sixteen.bmp", deep).c_str(), 4);
     EXPECT_EQ(__nCurFont, 4);
     EXPECT_EQ(Iridel.m_texW[kFontSlotBase + 4], -1);
+    // The picture's size is kept although no texture was made.
+    double w = 0, h = 0;
+    GETFONTSIZE(w, h);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 3);
 }
 
 // ---------------------------------------------------------------- the default font
