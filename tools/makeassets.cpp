@@ -37,11 +37,21 @@ constexpr float kDeg = kPi / 180.0f;
 struct Vec3 {
     float x = 0, y = 0, z = 0;
 };
-Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 operator*(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-Vec3 Mul(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 operator+(Vec3 a, Vec3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec3 operator-(Vec3 a, Vec3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec3 operator*(Vec3 a, float s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+Vec3 Mul(Vec3 a, Vec3 b) {
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+float Dot(Vec3 a, Vec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 Vec3 Cross(Vec3 a, Vec3 b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -160,7 +170,9 @@ struct Picture {
     }
 };
 
-int Channel(std::uint32_t c, int k) { return int((c >> (8 * k)) & 0xFF); }
+int Channel(std::uint32_t c, int k) {
+    return int((c >> (8 * k)) & 0xFF);
+}
 std::uint32_t Scale(std::uint32_t c, float f) {
     int ch[3];
     for (int k = 0; k < 3; ++k) {
@@ -355,7 +367,8 @@ void Ellipsoid(Frame& f, Vec3 c, Vec3 r, const Region& g, int slices = 12, int s
     auto at = [&](int i, int j) {
         const float lon = -kPi + 2 * kPi * float(i) / slices;
         const float lat = -kPi / 2 + kPi * float(j) / stacks;
-        const Vec3 d = {std::sin(lon) * std::cos(lat), std::sin(lat), std::cos(lon) * std::cos(lat)};
+        const Vec3 d = {std::sin(lon) * std::cos(lat), std::sin(lat),
+                        std::cos(lon) * std::cos(lat)};
         Vertex v;
         v.p = c + turn(Mul(d, r));
         v.n = turn(Unit({d.x / r.x, d.y / r.y, d.z / r.z}));
@@ -386,7 +399,7 @@ std::vector<Part> BuildCharacter() {
     Ellipsoid(trunk.rest, {0, 2.62f, 0.04f}, {0.62f, 0.58f, 0.58f}, kHeadMap, 16, 10);
     for (float side : {1.0f, -1.0f}) {
         // Ears, leaning outward; eyes and pupils on the face.
-        Ellipsoid(trunk.rest, {0.34f * side, 3.12f, -0.02f}, {0.14f, 0.3f, 0.1f}, kEarCell, 8, 6,
+        Ellipsoid(trunk.rest, {0.34f * side, 3.08f, -0.02f}, {0.14f, 0.26f, 0.1f}, kEarCell, 8, 6,
                   RotZ(-20 * side));
         Ellipsoid(trunk.rest, {0.22f * side, 2.74f, 0.5f}, {0.15f, 0.2f, 0.1f}, kWhiteCell, 10, 6);
         Ellipsoid(trunk.rest, {0.2f * side, 2.72f, 0.59f}, {0.07f, 0.1f, 0.04f}, kBlackCell, 8, 4);
@@ -475,7 +488,8 @@ Frame PoseFrame(const std::vector<Part>& parts, const Pose& pose) {
         Mat3 limb;
         Vec3 joint;
         switch (part.limb) {
-            case Part::kTrunk: break;
+            case Part::kTrunk:
+                break;
             case Part::kArmL:
             case Part::kArmR: {
                 const int i = part.limb == Part::kArmL ? 0 : 1;
@@ -516,7 +530,7 @@ bool MakePokkel(const std::string& dir) {
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
             const float lon = ((x + 0.5f) / 64 - 0.5f) * 2 * kPi;  // 0 at the front
-            const float lat = (0.5f - (y + 0.5f) / 64) * kPi;       // up at the top
+            const float lat = (0.5f - (y + 0.5f) / 64) * kPi;      // up at the top
             const float belly = std::pow(lon / 1.1f, 2.0f) + std::pow((lat + 0.15f) / 0.9f, 2.0f);
             std::uint32_t c = belly < 1 ? kBelly : kSkin;
             c = Scale(c, 0.94f + 0.06f * Hash(x, y, 7));
@@ -538,8 +552,8 @@ bool MakePokkel(const std::string& dir) {
             if (std::fabs(lon) < 0.38f && std::fabs(arc) < 0.05f) c = kMouth;
             pic.At(64 + x, y) = Scale(c, 0.95f + 0.05f * Hash(x, y, 11));
         }
-    const std::uint32_t cells[6] = {Rgb(250, 250, 250), Rgb(20, 20, 30), kFoot,
-                                    kNose,             kSkin,            kEarInner};
+    const std::uint32_t cells[6] = {Rgb(250, 250, 250), Rgb(20, 20, 30), kFoot, kNose, kSkin,
+                                    kEarInner};
     for (int i = 0; i < 8; ++i) pic.Fill(i * 16, 64, i * 16 + 16, 80, i < 6 ? cells[i] : kSkin);
     return SaveBMP(dir + "/pokkel.bmp", pic);
 }
@@ -552,10 +566,10 @@ bool MakePokkel(const std::string& dir) {
 constexpr float kGridMin = -51.0f, kGridStep = 2.0f;
 constexpr int kCells = 51;
 constexpr float kLow = -3.0f, kHigh = 14.0f;
-constexpr float kPlain = 2.0f;        // the meadow around the start
-constexpr float kWaterLevel = 1.0f;   // the lake's surface
+constexpr float kPlain = 2.0f;       // the meadow around the start
+constexpr float kWaterLevel = 1.0f;  // the lake's surface
 constexpr float kLakeX = -20.0f, kLakeZ = -6.0f, kLakeFloorRadius = 5.0f, kLakeRadius = 12.0f;
-constexpr float kWaterHalf = 13.0f;   // the water quad: the lake's square
+constexpr float kWaterHalf = 13.0f;  // the water quad: the lake's square
 constexpr float kHillX = 28.0f, kHillZ = -24.0f, kHillTop = 8.0f;
 constexpr float kHillTopRadius = 5.0f, kHillRadius = 15.0f;
 constexpr float kRimStart = 42.0f, kRimEnd = 47.0f;
@@ -592,7 +606,8 @@ bool MakeMeadow(const std::string& dir) {
         Vertex v;
         v.p = {x, Height(x, z), z};
         const float e = kGridStep;
-        v.n = Unit({Height(x - e, z) - Height(x + e, z), 2 * e, Height(x, z - e) - Height(x, z + e)});
+        v.n =
+            Unit({Height(x - e, z) - Height(x + e, z), 2 * e, Height(x, z - e) - Height(x, z + e)});
         v.u = x / 8.0f;
         v.v = z / 8.0f;
         return v;
@@ -605,11 +620,20 @@ bool MakeMeadow(const std::string& dir) {
             const float mean = (a.p.y + b.p.y + c.p.y + d.p.y) / 4;
             const float rise = std::fmax(std::fmax(a.p.y, b.p.y), std::fmax(c.p.y, d.p.y)) -
                                std::fmin(std::fmin(a.p.y, b.p.y), std::fmin(c.p.y, d.p.y));
-            std::uint32_t colour = Rgb(120, 196, 72);                     // grass
-            if (mean < kWaterLevel - 0.5f) colour = Rgb(84, 120, 110);    // lake floor
-            else if (mean < kPlain - 0.05f) colour = Rgb(226, 206, 150);  // shore sand
-            else if (rise > 2.4f) colour = Rgb(150, 144, 132);            // rock
-            else if (mean > kPlain + 2.5f) colour = Rgb(96, 170, 64);     // high grass
+            // The water is added over the lake's floor, so the floor is dark.
+            std::uint32_t colour = Rgb(120, 196, 72);  // grass
+            if (mean < kWaterLevel - 2.5f)
+                colour = Rgb(40, 76, 84);  // deep floor
+            else if (mean < kWaterLevel - 1)
+                colour = Rgb(64, 100, 92);  // floor
+            else if (mean < kWaterLevel + 0.4f)
+                colour = Rgb(110, 124, 96);  // wet sand
+            else if (mean < kPlain - 0.05f)
+                colour = Rgb(226, 206, 150);  // shore sand
+            else if (rise > 2.4f)
+                colour = Rgb(150, 144, 132);  // rock
+            else if (mean > kPlain + 2.5f)
+                colour = Rgb(96, 170, 64);  // high grass
             for (Vertex* v : {&a, &b, &c, &d}) v->colour = colour;
             // Seen from above (x right, z towards the viewer) a, b, c, d run
             // clockwise; reversed they face up.
@@ -623,8 +647,7 @@ bool MakeMeadow(const std::string& dir) {
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x) {
             const float n = 0.5f * Smooth(float(x), float(y), 32, kSide, 1) +
-                            0.3f * Smooth(float(x), float(y), 8, kSide, 2) +
-                            0.2f * Hash(x, y, 3);
+                            0.3f * Smooth(float(x), float(y), 8, kSide, 2) + 0.2f * Hash(x, y, 3);
             int g = int(std::lround(176 + 79 * n));
             pic.At(x, y) = Rgb(g, g, g);
         }
@@ -653,7 +676,8 @@ bool MakeWater(const std::string& dir) {
         return v;
     };
     for (int j = 0; j < kParts; ++j)
-        for (int i = 0; i < kParts; ++i) f.Quad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j));
+        for (int i = 0; i < kParts; ++i)
+            f.Quad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j));
     if (!SaveMesh(dir + "/meadow_level_water.ddd", {f})) return false;
 
     // Added to the scene: a dark blue with lighter ripples.
@@ -684,7 +708,7 @@ int main(int argc, char** argv) {
         else
             return Usage();
     }
-    const bool ok = MakeShadow(dir) && MakePokkel(dir) && MakeBlock(dir) && MakeMeadow(dir) &&
-                    MakeWater(dir);
+    const bool ok =
+        MakeShadow(dir) && MakePokkel(dir) && MakeBlock(dir) && MakeMeadow(dir) && MakeWater(dir);
     return ok ? 0 : 1;
 }
