@@ -126,6 +126,7 @@ void Iridel3D::RenderMD2(int slot, int from, int to, float t, bool phase) {
     POLY_FRAME& dst = m.m_frames[to];
 
     // View cone: the bounding sphere against the cone around the view axis.
+    // A mirroring (negative) scale grows the sphere by its size as well.
     const float largest = std::max({std::fabs(m_scale[0]), std::fabs(m_scale[1]),
                                     std::fabs(m_scale[2])});
     const float radius = src.m_radius * largest;

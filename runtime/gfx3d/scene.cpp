@@ -268,6 +268,7 @@ void Iridel3D::SpotLt(int light, std::uint32_t colour, float x, float y, float z
     if (cutoff == 360.0f) {
         const float pos[4] = {x, y, z, 1};
         glLightfv(id, GL_POSITION, pos);
+        // A light that was a spot before shines all round again.
         glLightf(id, GL_SPOT_CUTOFF, 180.0f);
     } else if (cutoff == 180.0f) {
         // A directional light shining from (x, y, z) toward the origin.
