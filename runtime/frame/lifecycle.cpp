@@ -9,12 +9,14 @@
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
 #include <tarnex/mathcmds.h>
+#include <tarnex/sound.h>
 
 #include "frame/lifecycle.h"
 #include "gfx2d/opengliridel.h"
 #include "input/dxinput.h"
 #include "net/hknetwork.h"
 #include "platform/platform.h"
+#include "sound/sfxsound.h"
 
 namespace __TARNEX__ {
 
@@ -92,6 +94,8 @@ double __GlobalInit(void* instance, void*, const char*, int, const char* title) 
 
     // 5. Device objects: input, sound and network join here.
     pDXin = new DXInput;
+    pDXsnd = new SFXSound;
+    DXwav = new SFXSoundBuffer[kSoundSlots];
     // The network session object (last of the devices).
     pHkNet = new HkNetwork;
 
@@ -111,6 +115,7 @@ double __GlobalInit(void* instance, void*, const char*, int, const char* title) 
 
     // 9. Input and sound devices open here.
     pDXin->CreateDInput(__hWnd, instance, __WY_WANTMOUSE != 0);
+    pDXsnd->Create(__hWnd);
     __nCurFont = 0;
 
     // 11. The program's directory becomes current.
@@ -135,7 +140,8 @@ double __GlobalInit(void* instance, void*, const char*, int, const char* title) 
 }
 
 void __EndProgram() {
-    // 1-2. Timer resolution and music: nothing held yet.
+    // 1. Timer resolution: nothing held. 2. The music stops.
+    STOPMUSIC();
     if (__WY_DEBUG) {
         char buf[64];
         LogLine("-End On Line");
@@ -147,6 +153,10 @@ void __EndProgram() {
     // 4. Device objects are destroyed here.
     delete pDXin;
     pDXin = nullptr;
+    delete[] DXwav;  // the slots from the last to the first
+    DXwav = nullptr;
+    delete pDXsnd;
+    pDXsnd = nullptr;
     // The network session object, through its virtual destructor: leaves any session.
     delete pHkNet;
     pHkNet = nullptr;

@@ -1,6 +1,7 @@
 // String values: the fixed-block WyStr, its operators and the string commands.
 #include <tarnex/wystr.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,9 +47,16 @@ const char* Text(const char* s) { return s ? s : ""; }
 }  // namespace
 
 void NumberToText(double value, char* out, std::size_t size) {
-    // 10 significant digits, shortest of fixed and exponent form; %g never
-    // leaves a trailing point.
-    std::snprintf(out, size, "%.10g", value);
+    // 10 significant digits, shortest of fixed and exponent form, exactly as
+    // printf's %.10g (which never leaves a trailing point), without its cost.
+    if (size == 0) return;
+    std::to_chars_result r =
+        std::to_chars(out, out + size - 1, value, std::chars_format::general, 10);
+    if (r.ec != std::errc()) {
+        std::snprintf(out, size, "%.10g", value);
+        return;
+    }
+    *r.ptr = '\0';
 }
 
 double CyStr::Number() const { return std::atof(c_str()); }

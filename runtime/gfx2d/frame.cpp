@@ -8,6 +8,7 @@
 #include "gfx3d/iridel3d.h"
 #include "input/dxinput.h"
 #include "platform/platform.h"
+#include "sound/sfxsound.h"
 
 namespace __TARNEX__ {
 
@@ -91,6 +92,8 @@ void OpenGLIridel::Make2DViewport(std::int16_t x, std::int16_t y, std::int16_t w
 void SHOWSCREEN() {
     __g_LastTime = __g_ThisTime;
     __g_ThisTime = Iridel.AccurateTime();
+    // 2. Music that has played to its end starts again.
+    RestartFinishedMusic();
     // 3. The keyboard poll and the input's new frame; Escape or left Alt + F4 end the run.
     if (pDXin) {
         pDXin->GetKeyboardStatus();

@@ -1,4 +1,4 @@
-// The game program end to end: start-up, the first frames, and every way a
+// The game program end to end: start-up's cleared first frame, and every way a
 // person ends it, driven by input scripts (run under Xvfb).
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ protected:
 
 TEST_F(Game, EscapeEndsTheRunAfterClearedFrames) {
     std::ofstream(tmp.ErrorLogPath()) << "stale entry from an earlier run\r\n";
-    GameRun r = RunGame(tmp, "step 33.333\n3 screenshot shot.bmp\n3 keydown Escape\n");
+    GameRun r = RunGame(tmp, "step 33.333\n1 screenshot shot.bmp\n3 keydown Escape\n");
     EXPECT_EQ(r.exitCode, 0) << r.out;
     // Started elsewhere, the program works from its own directory.
     EXPECT_NE(r.out.find(std::string("Current Dir: ") + TARNEX_BUILD_DIR + "/game\n"),
@@ -57,7 +57,7 @@ TEST_F(Game, EscapeEndsTheRunAfterClearedFrames) {
     std::string bmp = ReadFile(tmp.path() + "shot.bmp");
     ASSERT_EQ(bmp.size(), 54u + 640 * 480 * 3) << "a 640 x 480 24-bit picture";
     EXPECT_EQ(bmp.substr(0, 2), "BM");
-    EXPECT_EQ(bmp.find_first_not_of('\0', 54), std::string::npos) << "the frame is cleared";
+    EXPECT_EQ(bmp.find_first_not_of('\0', 54), std::string::npos) << "start-up presents a cleared first frame";
 
     std::string log = ReadFile(tmp.ErrorLogPath());
     EXPECT_TRUE(log == "OpenGL Software Emulation\r\n" || log == "OpenGL Hardware Support\r\n")

@@ -10,4 +10,5 @@
 #include <tarnex/files.h>
 #include <tarnex/pathfinding.h>
 #include <tarnex/input.h>
+#include <tarnex/sound.h>
 #include <tarnex/net.h>
