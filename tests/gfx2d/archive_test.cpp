@@ -15,11 +15,11 @@ namespace {
 class ArchiveLoad : public GLTest {};
 
 TEST_F(ArchiveLoad, LoadSpriteFromTheDataArchive) {
-    BmpSpec spec;
-    spec.width = 20;
-    spec.height = 10;
+    BmpSpec layout;
+    layout.width = 20;
+    layout.height = 10;
     std::vector<std::uint8_t> archive;
-    ASSERT_TRUE(BuildShoeBox({{"gfx/hero.bmp", BuildBmp(spec)}}, true, &archive));
+    ASSERT_TRUE(BuildShoeBox({{"gfx/hero.bmp", BuildBmp(layout)}}, true, &archive));
     std::string path = WriteScratch("data.sbx", archive);
 
     SETSHOEBOX(CyStr(path.c_str()), CyStr(""));

@@ -195,10 +195,10 @@ TEST_F(FatalTest, UnreadablePicturesEndTheProgramWithError3) {
 }
 
 TEST_F(FatalTest, FontOfAnotherDepthOnlyLeavesTheSlotEmpty) {
-    BmpSpec spec;
-    spec.width = 48;
-    spec.height = 24;
-    auto deep = BuildBmp(spec);
+    BmpSpec layout;
+    layout.width = 48;
+    layout.height = 24;
+    auto deep = BuildBmp(layout);
     deep[28] = 16;
     LOADFONT(WriteScratch("sixteen.bmp", deep).c_str(), 4);
     EXPECT_EQ(__nCurFont, 4);

@@ -18,7 +18,7 @@ struct BmpSpec {
     std::vector<std::uint32_t> palette;  // 8 bits: 0x00BBGGRR entries
     std::function<std::uint32_t(int x, int y)> pixel = [](int, int) { return 0x336699u; };
 };
-std::vector<std::uint8_t> BuildBmp(const BmpSpec& spec);
+std::vector<std::uint8_t> BuildBmp(const BmpSpec& layout);
 
 // Little-endian field edits of a built file.
 void Poke32(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t value);

@@ -43,9 +43,9 @@ protected:
         STOPMUSIC();
     }
     std::string output() const { return tmp.path() + "mixed.raw"; }
-    std::string Wav(const char* name, const WavSpec& spec) {
+    std::string Wav(const char* name, const WavSpec& layout) {
         std::string path = tmp.path() + name;
-        WriteFile(path, BuildWav(spec));
+        WriteFile(path, BuildWav(layout));
         return path;
     }
     // Waits (at most 3 s) until pred is false.

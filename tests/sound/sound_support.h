@@ -20,9 +20,9 @@ struct WavSpec {
 
 // A WAV of a square wave (amplitude about a quarter of full scale) in every
 // channel. The field offsets of the result are those of the header layout.
-Bytes BuildWav(const WavSpec& spec);
-// Offset of the "data" chunk header in a file from BuildWav(spec).
-std::size_t DataChunkOffset(const WavSpec& spec);
+Bytes BuildWav(const WavSpec& layout);
+// Offset of the "data" chunk header in a file from BuildWav(layout).
+std::size_t DataChunkOffset(const WavSpec& layout);
 
 void Put16(Bytes& b, std::size_t at, std::uint16_t v);
 void Put32(Bytes& b, std::size_t at, std::uint32_t v);

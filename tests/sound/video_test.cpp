@@ -116,10 +116,13 @@ TEST_F(Video, ShowScreenStartsMusicAgainThatHasPlayedOut) {
     setenv("SDL_DISKAUDIOFILE", (tmp.path() + "mixed.raw").c_str(), 1);
     ASSERT_TRUE(plat::AudioOpen(kDeviceFormat));
     std::string music = tmp.path() + "m.wav";
-    WriteFile(music, BuildWav({1, 11025, 8, 551, 0, false}));
+    // Long enough (1 s) that the restarted music still plays when SHOWSCREEN
+    // returns on a loaded machine.
+    WriteFile(music, BuildWav({1, 11025, 8, 11025, 0, false}));
     ASSERT_EQ(PLAYMUSIC(music.c_str()), 0);
-    for (int i = 0; i < 3000 && plat::MusicPlaying(); ++i) plat::Sleep(1);
+    for (int i = 0; i < 5000 && plat::MusicPlaying(); ++i) plat::Sleep(1);
     ASSERT_FALSE(plat::MusicPlaying());
+    Iridel.SetMaxFPS(1000);  // no frame wait between the restart and the check
     SHOWSCREEN();
     EXPECT_TRUE(plat::MusicPlaying());
     STOPMUSIC();

@@ -21,7 +21,7 @@ const char* Parse(const Bytes& b, WavSound* out) { return ParseWav(b.data(), b.s
 TEST(Wav, AcceptedLayouts) {
     struct Case {
         const char* name;
-        WavSpec spec;
+        WavSpec layout;
         int channels;
     };
     const Case cases[] = {
@@ -33,15 +33,15 @@ TEST(Wav, AcceptedLayouts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes b = BuildWav(c.spec);
+        Bytes b = BuildWav(c.layout);
         WavSound w{};
         ASSERT_EQ(Parse(b, &w), nullptr);
         EXPECT_EQ(w.channels, c.channels);
-        EXPECT_EQ(w.rate, c.spec.rate);
-        EXPECT_EQ(w.bits, c.spec.bits);
-        EXPECT_EQ(w.blockAlign, c.channels * c.spec.bits / 8);
-        EXPECT_EQ(w.dataOffset, DataChunkOffset(c.spec) + 8);
-        EXPECT_EQ(w.dataSize, c.spec.frames * w.blockAlign);
+        EXPECT_EQ(w.rate, c.layout.rate);
+        EXPECT_EQ(w.bits, c.layout.bits);
+        EXPECT_EQ(w.blockAlign, c.channels * c.layout.bits / 8);
+        EXPECT_EQ(w.dataOffset, DataChunkOffset(c.layout) + 8);
+        EXPECT_EQ(w.dataSize, c.layout.frames * w.blockAlign);
     }
 }
 
@@ -55,7 +55,7 @@ TEST(Wav, IdentifiersTagAndByteRateAreNotChecked) {
 }
 
 TEST(Wav, OneFieldEditsAreRefused) {
-    const WavSpec spec{};  // mono 8-bit, 64 frames, data chunk header at 36
+    const WavSpec layout{};  // mono 8-bit, 64 frames, data chunk header at 36
     struct Case {
         const char* name;
         std::function<void(Bytes&)> edit;
@@ -81,7 +81,7 @@ TEST(Wav, OneFieldEditsAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes b = BuildWav(spec);
+        Bytes b = BuildWav(layout);
         c.edit(b);
         WavSound w{};
         const char* why = Parse(b, &w);
@@ -91,19 +91,19 @@ TEST(Wav, OneFieldEditsAreRefused) {
 }
 
 TEST(Wav, FactMayComeOnceAndOnlyBeforeData) {
-    WavSpec spec;
-    spec.fact = true;
-    Bytes b = BuildWav(spec);
-    std::copy_n("fact", 4, b.begin() + static_cast<long>(DataChunkOffset(spec)));
+    WavSpec layout;
+    layout.fact = true;
+    Bytes b = BuildWav(layout);
+    std::copy_n("fact", 4, b.begin() + static_cast<long>(DataChunkOffset(layout)));
     WavSound w{};
     EXPECT_NE(Parse(b, &w), nullptr);
 }
 
 TEST(Wav, EveryTruncatedPrefixIsRefused) {
-    WavSpec spec;
-    spec.fact = true;
-    spec.formatExtra = 2;
-    Bytes b = BuildWav(spec);
+    WavSpec layout;
+    layout.fact = true;
+    layout.formatExtra = 2;
+    Bytes b = BuildWav(layout);
     for (std::size_t n = 0; n < b.size(); ++n) {
         WavSound w{};
         EXPECT_NE(ParseWav(b.data(), n, &w), nullptr) << "prefix of " << n << " bytes";
