@@ -94,7 +94,8 @@ WyStr NETPLAYERNAME_Str(CyStr id) {
 }
 
 WyStr NETGETPLAYERID_Str(double index) {
-    if (!pHkNet || !(index >= 0) || index >= 2147483648.0) return WyStr("0");
+    // Truncated toward zero: -0.5 is position 0.
+    if (!pHkNet || !(index > -1) || index >= 2147483648.0) return WyStr("0");
     return IdText(pHkNet->GetPlayerID(static_cast<int>(index)));
 }
 

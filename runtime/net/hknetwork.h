@@ -106,7 +106,7 @@ private:
     struct Player {
         std::uint32_t id;
         std::uint32_t owner;  // member number of the machine that created it
-        char name[kMaxNameBytes + 1];
+        char name[kMaxPlayerNameBytes + 1];
     };
     struct Member {  // a guest machine, on the host
         ENetPeer* peer;

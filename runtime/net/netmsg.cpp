@@ -160,12 +160,12 @@ bool ParseNetMsg(const std::uint8_t* data, std::size_t size, NetMsg& out, NetRef
             break;
         case NetKind::CreatePlayer:
             ok = ReadU32(r, out.request, "request", why) &&
-                 ReadText(r, out.name, kMaxNameBytes, "player name", why);
+                 ReadText(r, out.name, kMaxPlayerNameBytes, "player name", why);
             break;
         case NetKind::PlayerAdded:
             ok = ReadU32(r, out.player, "player", why) && ReadU32(r, out.owner, "owner", why) &&
                  ReadU32(r, out.request, "request", why) &&
-                 ReadText(r, out.name, kMaxNameBytes, "player name", why);
+                 ReadText(r, out.name, kMaxPlayerNameBytes, "player name", why);
             if (ok && (out.player == 0 || out.owner == 0))
                 return Refuse(why, "player %u of member %u: expected both non-zero", out.player, out.owner);
             break;
@@ -210,13 +210,13 @@ std::vector<std::uint8_t> BuildNetMsg(const NetMsg& msg) {
             break;
         case NetKind::CreatePlayer:
             PutU32(b, msg.request);
-            PutText(b, msg.name, kMaxNameBytes);
+            PutText(b, msg.name, kMaxPlayerNameBytes);
             break;
         case NetKind::PlayerAdded:
             PutU32(b, msg.player);
             PutU32(b, msg.owner);
             PutU32(b, msg.request);
-            PutText(b, msg.name, kMaxNameBytes);
+            PutText(b, msg.name, kMaxPlayerNameBytes);
             break;
         case NetKind::DestroyPlayer:
         case NetKind::PlayerRemoved:

@@ -14,8 +14,8 @@
 //   8       2     body length
 //
 // Texts travel as a 2-byte length and that many bytes, without terminator;
-// a text holds no zero byte and is at most kMaxNameBytes (names) or
-// kMaxTextBytes (message texts) long. Bodies, by kind:
+// a text holds no zero byte and is at most kMaxNameBytes (session names),
+// kMaxPlayerNameBytes (player names) or kMaxTextBytes (message texts) long. Bodies, by kind:
 //
 //   JOIN            guest->host  application id[16], session name
 //   ACCEPT          host->guest  member u32, session instance[16], session name
@@ -40,10 +40,12 @@ namespace __TARNEX__ {
 constexpr std::uint8_t kNetMagic0 = 'T', kNetMagic1 = 'N';
 constexpr std::uint8_t kNetVersion = 1;
 constexpr std::size_t kNetHeaderBytes = 10;
-constexpr std::size_t kMaxNameBytes = 258;   // session and player names
-constexpr std::size_t kMaxTextBytes = 1023;  // message texts (a WyStr's capacity)
-// The longest message: a TEXT with the longest text.
-constexpr std::size_t kMaxMessageBytes = kNetHeaderBytes + 4 + 4 + 2 + kMaxTextBytes;
+constexpr std::size_t kMaxNameBytes = 258;         // session names (HKCONNECTION_INFO's field)
+constexpr std::size_t kMaxPlayerNameBytes = 1023;  // player names (a WyStr's capacity)
+constexpr std::size_t kMaxTextBytes = 1023;        // message texts (a WyStr's capacity)
+// The longest message: a PLAYER_ADDED with the longest name (a TEXT with the
+// longest text is 4 bytes shorter).
+constexpr std::size_t kMaxMessageBytes = kNetHeaderBytes + 4 + 4 + 4 + 2 + kMaxPlayerNameBytes;
 constexpr std::uint32_t kHostMember = 1;
 constexpr std::size_t kIdBytes = 16;
 
@@ -79,7 +81,7 @@ struct NetMsg {
     std::uint32_t owner = 0;
     std::uint32_t from = 0;
     std::uint32_t to = 0;
-    char name[kMaxNameBytes + 1] = {};
+    char name[kMaxPlayerNameBytes + 1] = {};  // the session's or the player's
     char text[kMaxTextBytes + 1] = {};
 };
 

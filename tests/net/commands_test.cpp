@@ -46,6 +46,7 @@ TEST_F(NetCommandsTest, HostJoinAndTalkByDecimalIdentifiers) {
     EXPECT_STREQ(NETGETPLAYERID_Str(0).c_str(), std::to_string(g).c_str());
     EXPECT_STREQ(NETGETPLAYERID_Str(1).c_str(), me.c_str());
     EXPECT_STREQ(NETGETPLAYERID_Str(1.9).c_str(), me.c_str());  // the index is truncated
+    EXPECT_STREQ(NETGETPLAYERID_Str(-0.5).c_str(), std::to_string(g).c_str());  // toward zero
     for (double bad : {2.0, -1.0, 1e300, std::nan("")})
         EXPECT_STREQ(NETGETPLAYERID_Str(bad).c_str(), "0") << bad;
     EXPECT_STREQ(NETPLAYERNAME_Str(me).c_str(), "Host");

@@ -19,7 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (why.text[0] == '\0' || std::memchr(why.text, 0, sizeof why.text) == nullptr) std::abort();
         return 0;
     }
-    if (std::strlen(msg.name) > kMaxNameBytes || std::strlen(msg.text) > kMaxTextBytes) std::abort();
+    const bool session = msg.kind == NetKind::Join || msg.kind == NetKind::Accept;
+    if (std::strlen(msg.name) > (session ? kMaxNameBytes : kMaxPlayerNameBytes) ||
+        std::strlen(msg.text) > kMaxTextBytes)
+        std::abort();
     if (BuildNetMsg(msg) != bytes) std::abort();
     return 0;
 }

@@ -80,7 +80,7 @@ TEST(NetMsg, LongestTextsFitAndAreTerminated) {
     std::memset(m.text, 'x', kMaxTextBytes);
     m.text[kMaxTextBytes] = '\0';
     std::vector<std::uint8_t> b = BuildNetMsg(m);
-    EXPECT_EQ(b.size(), kMaxMessageBytes);
+    EXPECT_LE(b.size(), kMaxMessageBytes);
     NetMsg out;
     std::memset(out.text, 'y', sizeof out.text);
     NetRefusal why;
@@ -93,6 +93,15 @@ TEST(NetMsg, LongestTextsFitAndAreTerminated) {
     b = BuildNetMsg(named);
     ASSERT_TRUE(ParseNetMsg(b.data(), b.size(), out, why)) << why.text;
     EXPECT_EQ(std::strlen(out.name), kMaxNameBytes);
+
+    // Player names may be as long as a string: the longest message of all.
+    NetMsg added = Sample(NetKind::PlayerAdded);
+    std::memset(added.name, 'p', kMaxPlayerNameBytes);
+    added.name[kMaxPlayerNameBytes] = '\0';
+    b = BuildNetMsg(added);
+    EXPECT_EQ(b.size(), kMaxMessageBytes);
+    ASSERT_TRUE(ParseNetMsg(b.data(), b.size(), out, why)) << why.text;
+    EXPECT_EQ(std::strlen(out.name), kMaxPlayerNameBytes);
 }
 
 TEST(NetMsg, MalformedMessagesAreRefusedWithWhatWasFound) {
@@ -115,8 +124,10 @@ TEST(NetMsg, MalformedMessagesAreRefusedWithWhatWasFound) {
          [](auto& b) { b[18] = 200; }, "text length 200: only 11 bytes left"},
         {"text length beyond the limit", NetKind::Text,
          [](auto& b) { b[18] = 0x00; b[19] = 0x04; }, "text length 1024: expected at most 1023"},
-        {"name beyond the limit", NetKind::CreatePlayer,
-         [](auto& b) { b[14] = 0x03; b[15] = 0x01; }, "player name length 259: expected at most 258"},
+        {"player name beyond the limit", NetKind::CreatePlayer,
+         [](auto& b) { b[14] = 0x00; b[15] = 0x04; }, "player name length 1024: expected at most 1023"},
+        {"session name beyond the limit", NetKind::Join,
+         [](auto& b) { b[26] = 0x03; b[27] = 0x01; }, "session name length 259: expected at most 258"},
         {"zero byte in a name", NetKind::Join,
          [](auto& b) { b[kNetHeaderBytes + 16 + 2 + 3] = 0; }, "session name: zero byte at 3"},
         {"zero byte in a text", NetKind::Text, [](auto& b) { b[20] = 0; }, "text: zero byte at 0"},
@@ -131,7 +142,7 @@ TEST(NetMsg, MalformedMessagesAreRefusedWithWhatWasFound) {
         {"refusal reason 0", NetKind::Refuse, [](auto& b) { b[10] = 0; }, "refusal reason 0"},
         {"refusal reason 200", NetKind::Refuse, [](auto& b) { b[10] = 200; }, "refusal reason 200"},
         {"oversized", NetKind::Text,
-         [](auto& b) { b.resize(kMaxMessageBytes + 1); SetBodyLength(b); }, "expected at most 1043"},
+         [](auto& b) { b.resize(kMaxMessageBytes + 1); SetBodyLength(b); }, "expected at most 1047"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -33,7 +33,9 @@ TEST_F(SessionTest, PlayersAreListedInCreationOrderOnEveryMachine) {
     std::uint32_t first = Create(host, "Hosty");
     HkNetwork guest, late;
     ASSERT_EQ(Join(guest), kNetOk);
-    std::uint32_t second = Create(guest, "Guesty");
+    // As long as a string can be: every machine keeps the whole name.
+    std::string longName = "Guesty" + std::string(1023 - 6, 'y');
+    std::uint32_t second = Create(guest, longName.c_str());
     ASSERT_NE(second, 0u);
     ASSERT_EQ(Join(late), kNetOk);  // joins after both players exist
     std::uint32_t third = Create(late, "Latey");
@@ -42,9 +44,9 @@ TEST_F(SessionTest, PlayersAreListedInCreationOrderOnEveryMachine) {
     for (HkNetwork* net : {&host, &guest, &late}) {
         ASSERT_TRUE(PumpUntil({&host, &guest, &late}, [&] { return net->NumPlayers() == 3; }));
         EXPECT_EQ(Ids(*net), order);
-        char name[64];
+        char name[1024];
         net->GetPlayerName(second, name, sizeof name);
-        EXPECT_STREQ(name, "Guesty");
+        EXPECT_EQ(name, longName);
         EXPECT_EQ(net->GetHostID(), first);
         EXPECT_EQ(net->GetPlayerID(3), 0u);
         EXPECT_EQ(net->GetPlayerID(-1), 0u);
