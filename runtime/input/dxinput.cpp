@@ -192,7 +192,8 @@ bool DXInput::GetMouseData(DIMOUSEDATA* record) {
         plat::TakeMouseMotion(&dx, &dy, &wheel);
         m_lastMouseX = To16(dx);
         m_lastMouseY = To16(dy);
-        m_lastMouseWheel = wheel > 0 ? 1 : wheel < 0 ? -1 : 0;
+        // Only the mouse device reports the wheel; the cursor alone has none.
+        m_lastMouseWheel = !m_mouse ? 0 : wheel > 0 ? 1 : wheel < 0 ? -1 : 0;
     }
     record->x = m_lastMouseX;
     record->y = m_lastMouseY;
