@@ -111,7 +111,10 @@ int DXInput::CreateDInput(void* window, void* /*instance*/, bool wantMouse) {
             break;
         }
         m_joysticks[m_joyCount] = j;
-        JoystickNameInto(m_joyNames[m_joyCount], plat::JoystickName(j));
+        if (m_directInput)
+            JoystickNameInto(m_joyNames[m_joyCount], plat::JoystickName(j));
+        else  // without it a joystick is known by its product name alone
+            std::snprintf(m_joyNames[m_joyCount], kJoyNameSize, "%.259s", plat::JoystickName(j));
         ++m_joyCount;
     }
     return m_directInput ? 0 : -1;
@@ -213,6 +216,8 @@ bool DXInput::AnyMouse() {
 bool DXInput::GetJoystickData(DIJOYSTATE* state, int n) {
     *state = EmptyJoyState();
     if (n < 0 || n >= kMaxJoysticks || !m_joysticks[n]) return false;
+    // Without the event source only the first two joysticks can be read.
+    if (!m_directInput && n > 1) return false;
     plat::JoystickReading r;
     if (!plat::ReadJoystick(m_joysticks[n], &r)) return true;  // unplugged: reads as at rest
     state->lX = JoyAxisWithDeadZone(r.axes[0]);
