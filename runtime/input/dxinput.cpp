@@ -111,7 +111,10 @@ int DXInput::CreateDInput(void* window, void* /*instance*/, bool wantMouse) {
             break;
         }
         m_joysticks[m_joyCount] = j;
-        JoystickNameInto(m_joyNames[m_joyCount], plat::JoystickName(j));
+        if (m_directInput)
+            JoystickNameInto(m_joyNames[m_joyCount], plat::JoystickName(j));
+        else  // without it a joystick is known by its product name alone
+            std::snprintf(m_joyNames[m_joyCount], kJoyNameSize, "%.259s", plat::JoystickName(j));
         ++m_joyCount;
     }
     return m_directInput ? 0 : -1;
@@ -192,7 +195,8 @@ bool DXInput::GetMouseData(DIMOUSEDATA* record) {
         plat::TakeMouseMotion(&dx, &dy, &wheel);
         m_lastMouseX = To16(dx);
         m_lastMouseY = To16(dy);
-        m_lastMouseWheel = wheel > 0 ? 1 : wheel < 0 ? -1 : 0;
+        // Only the mouse device reports the wheel; the cursor alone has none.
+        m_lastMouseWheel = !m_mouse ? 0 : wheel > 0 ? 1 : wheel < 0 ? -1 : 0;
     }
     record->x = m_lastMouseX;
     record->y = m_lastMouseY;
@@ -212,6 +216,8 @@ bool DXInput::AnyMouse() {
 bool DXInput::GetJoystickData(DIJOYSTATE* state, int n) {
     *state = EmptyJoyState();
     if (n < 0 || n >= kMaxJoysticks || !m_joysticks[n]) return false;
+    // Without the event source only the first two joysticks can be read.
+    if (!m_directInput && n > 1) return false;
     plat::JoystickReading r;
     if (!plat::ReadJoystick(m_joysticks[n], &r)) return true;  // unplugged: reads as at rest
     state->lX = JoyAxisWithDeadZone(r.axes[0]);

@@ -8,6 +8,7 @@
 #include <tarnex/input.h>
 
 #include "input/dxinput.h"
+#include "input_support.h"
 #include "platform/joystick.h"
 #include "support/tempdir.h"
 
@@ -28,6 +29,7 @@ protected:
         for (int i = static_cast<int>(attached.size()); i-- > 0;)
             plat::DetachVirtualJoystick(attached[i]);
         plat::QuitJoysticks();
+        if (windowOpen) input_test::CloseWindow();
     }
     // Attaches a pad (3 axes, 32 buttons, 1 hat) and returns a handle on it.
     plat::Joystick* Attach(const char* name) {
@@ -37,14 +39,22 @@ protected:
         handles.push_back(plat::OpenJoystick(index));
         return handles.back();
     }
-    void StartInput() {
+    // The devices without a window (the fallback), or with one; false when
+    // there is no display for the window.
+    bool StartInput(bool withWindow = false) {
+        delete pDXin;
+        pDXin = nullptr;
+        if (withWindow && !windowOpen && !(windowOpen = input_test::OpenWindow())) return false;
         pDXin = new DXInput;
-        pDXin->CreateDInput(nullptr, nullptr, false);
+        pDXin->CreateDInput(withWindow ? &window : nullptr, nullptr, false);
+        return true;
     }
 
     tarnex_test::PrivateTempDir tmp;
     std::vector<int> attached;
     std::vector<plat::Joystick*> handles;
+    bool windowOpen = false;
+    char window = 0;
 };
 
 TEST_F(Joysticks, AxesOnTheMinusOneToOneScale) {
@@ -140,11 +150,21 @@ TEST_F(Joysticks, ButtonsAndTheirNumbers) {
 TEST_F(Joysticks, NamesCountAndMissingJoysticks) {
     plat::Joystick* first = Attach("First Pad");
     Attach("Second Pad");
-    StartInput();
-    EXPECT_EQ(GETNUMJOYSTICKS(), 2);
-    EXPECT_STREQ(GETJOYNAME_Str(0).c_str(), "First Pad, First Pad");
-    EXPECT_STREQ(GETJOYNAME_Str(1).c_str(), "Second Pad, Second Pad");
-    for (double n : {2.0, -1.0, 10.0}) EXPECT_STREQ(GETJOYNAME_Str(n).c_str(), "") << n;
+    // With the window: "instance, product" (the platform knows one name for
+    // both); without it the product name alone.
+    struct Case {
+        bool withWindow;
+        const char* first;
+        const char* second;
+    } cases[] = {{true, "First Pad, First Pad", "Second Pad, Second Pad"},
+                 {false, "First Pad", "Second Pad"}};
+    for (const Case& c : cases) {
+        if (!StartInput(c.withWindow)) continue;  // no display
+        EXPECT_EQ(GETNUMJOYSTICKS(), 2);
+        EXPECT_STREQ(GETJOYNAME_Str(0).c_str(), c.first);
+        EXPECT_STREQ(GETJOYNAME_Str(1).c_str(), c.second);
+        for (double n : {2.0, -1.0, 10.0}) EXPECT_STREQ(GETJOYNAME_Str(n).c_str(), "") << n;
+    }
 
     // Joystick numbers are cut to a signed byte: 256 is joystick 0.
     plat::SetVirtualAxis(first, 0, -32768);
@@ -168,8 +188,32 @@ TEST_F(Joysticks, AnEleventhJoystickIsIgnored) {
     for (const char* name : names) Attach(name);
     StartInput();
     EXPECT_EQ(GETNUMJOYSTICKS(), 10);
-    EXPECT_STREQ(GETJOYNAME_Str(9).c_str(), "J9, J9");
+    EXPECT_STREQ(GETJOYNAME_Str(9).c_str(), "J9");
     EXPECT_STREQ(GETJOYNAME_Str(10).c_str(), "");
+}
+
+TEST_F(Joysticks, WithoutTheWindowOnlyJoysticksZeroAndOneAreRead) {
+    plat::Joystick* pads[3] = {Attach("J0"), Attach("J1"), Attach("J2")};
+    for (plat::Joystick* pad : pads) {
+        plat::SetVirtualAxis(pad, 0, -32768);
+        plat::SetVirtualButton(pad, 0, true);
+    }
+    struct Case {
+        bool withWindow;
+        double x2, button2;  // joystick 2
+    } cases[] = {{false, 0, 0}, {true, -1.0, 0x80}};
+    for (const Case& c : cases) {
+        if (!StartInput(c.withWindow)) continue;  // no display
+        EXPECT_EQ(GETNUMJOYSTICKS(), 3) << c.withWindow;
+        for (double n : {0.0, 1.0}) {
+            EXPECT_EQ(GETJOYX(n), -1.0) << n << (c.withWindow ? " window" : " no window");
+            EXPECT_EQ(GETJOYBUTTON(n, 0), 0x80) << n;
+        }
+        EXPECT_EQ(GETJOYX(2), c.x2) << (c.withWindow ? "window" : "no window");
+        EXPECT_EQ(GETJOYBUTTON(2, 0), c.button2);
+        DIJOYSTATE s;
+        EXPECT_EQ(pDXin->GetJoystickData(&s, 2), c.withWindow);
+    }
 }
 
 TEST_F(Joysticks, AnUnpluggedJoystickReadsAsAtRest) {

@@ -31,7 +31,7 @@ TEST(KeyTable, NamedKeysGiveTheirDirectInputNumbers) {
         {"PrintScreen", 183},  {"Right Alt", 184}, {"Pause", 197},     {"Home", 199},
         {"Up", 200},           {"PageUp", 201},   {"Left", 203},       {"Right", 205},
         {"End", 207},          {"Down", 208},     {"PageDown", 209},   {"Insert", 210},
-        {"Delete", 211},       {"Left GUI", 219}, {"Right GUI", 220},  {"Application", 221},
+        {"Delete", 211},       {"Left GUI", 219}, {"Right GUI", 220},
     };
     for (const Case& c : cases) {
         int sc = SDL_GetScancodeFromName(c.sdlName);
@@ -39,6 +39,9 @@ TEST(KeyTable, NamedKeysGiveTheirDirectInputNumbers) {
         EXPECT_EQ(DikFromScancode(sc), c.dik) << c.sdlName;
         EXPECT_EQ(ScancodeFromDik(c.dik), sc) << c.sdlName;
     }
+    // Keys whose window-system name changes with the keymap once a window is
+    // open (the Application key becomes "Menu" on X11): by scan code.
+    EXPECT_EQ(DikFromScancode(SDL_SCANCODE_APPLICATION), 0xDD);
     // The 105th key of an ISO keyboard, and the ISO key beside Return.
     EXPECT_EQ(DikFromScancode(SDL_SCANCODE_NONUSBACKSLASH), 0x56);
     EXPECT_EQ(DikFromScancode(SDL_SCANCODE_NONUSHASH), 0x2B);

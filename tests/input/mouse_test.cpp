@@ -96,6 +96,23 @@ TEST_F(Mouse, AxesWheelAndButtons) {
     EXPECT_TRUE(pDXin->AnyMouse());
 }
 
+TEST_F(Mouse, WithoutTheMouseDeviceTheWheelReadsZero) {
+    delete pDXin;
+    pDXin = new DXInput;
+    pDXin->CreateDInput(&window, nullptr, false);  // the game did not ask for the mouse
+    plat::PumpEvents();
+    int dx, dy, w;
+    plat::TakeMouseMotion(&dx, &dy, &w);  // the pointer's jump on giving the mouse back
+    PushMotion(4, 9);
+    PushWheel(2);
+    PushButton(SDL_BUTTON_LEFT, true);
+    NextFrame();
+    EXPECT_EQ(MOUSEAXIS(0), 4);
+    EXPECT_EQ(MOUSEAXIS(1), 9);
+    EXPECT_EQ(MOUSEAXIS(2), 0) << "the cursor has no wheel";
+    EXPECT_EQ(MOUSEAXIS(3), 1);
+}
+
 TEST_F(Mouse, MouseStateMovesAndClampsThePosition) {
     double x, y, b1, b2;
     SETMOUSE(5000, -20);
