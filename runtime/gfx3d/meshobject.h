@@ -50,6 +50,19 @@ struct POLY_NODE {
 };
 static_assert(sizeof(POLY_NODE) == 19 * 4, "POLY_NODE is 19 four-byte fields");
 
+// A node at (x, y, z) with texture coordinates (u, v) and a colour (or group
+// marker); every other field zero.
+inline POLY_NODE MakeNode(float x, float y, float z, float u, float v, std::uint32_t colour) {
+    POLY_NODE n{};
+    n.pos[0] = x;
+    n.pos[1] = y;
+    n.pos[2] = z;
+    n.tex[0] = u;
+    n.tex[1] = v;
+    n.colour = colour;
+    return n;
+}
+
 // One vertex of a frame's stream as stored.
 struct PACKED_VERTEX {
     std::uint8_t x, y, z;

@@ -70,25 +70,14 @@ POLY_FRAME* BuildFrame(Iridel3D& r) {
 void Iridel3D::UserObjectNewGroup(int kind) {
     POLY_FRAME* f = BuildFrame(*this);
     if (!f) return;
-    POLY_NODE n;
-    std::memset(&n, 0, sizeof n);
-    n.colour = GroupMarker(kind);
-    f->m_nodes.Add(n);
+    f->m_nodes.Add(MakeNode(0, 0, 0, 0, 0, GroupMarker(kind)));
 }
 
 void Iridel3D::UserObjectAddVertex(float x, float y, float z, float u, float v,
                                    std::uint32_t colour) {
     POLY_FRAME* f = BuildFrame(*this);
     if (!f) return;
-    POLY_NODE n;
-    std::memset(&n, 0, sizeof n);
-    n.pos[0] = x;
-    n.pos[1] = y;
-    n.pos[2] = z;
-    n.tex[0] = u;
-    n.tex[1] = v;
-    n.colour = colour;
-    f->m_nodes.Add(n);
+    f->m_nodes.Add(MakeNode(x, y, z, u, v, colour));
 }
 
 void Iridel3D::UserObjectEnd() {

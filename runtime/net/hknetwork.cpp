@@ -258,15 +258,7 @@ void HkNetwork::HandleHostEvent(const ENetEvent& ev) {
             if (index < m_members.size()) {
                 std::uint32_t number = m_members[index].number;
                 m_members.erase(m_members.begin() + static_cast<std::ptrdiff_t>(index));
-                for (std::size_t i = m_players.size(); i-- > 0;)
-                    if (number != 0 && m_players[i].owner == number) {
-                        NetMsg removed;
-                        removed.kind = NetKind::PlayerRemoved;
-                        removed.sender = kHostMember;
-                        removed.player = m_players[i].id;
-                        RemovePlayer(removed.player);
-                        SendToMembers(removed, true, 0);
-                    }
+                if (number != 0) RemoveMembersPlayers(number);
             }
             break;
         case ENET_EVENT_TYPE_RECEIVE: {
@@ -361,12 +353,7 @@ void HkNetwork::HandleFromGuest(std::size_t index, const NetMsg& msg, bool relia
                         member.number);
                 return;
             }
-            RemovePlayer(msg.player);
-            NetMsg removed;
-            removed.kind = NetKind::PlayerRemoved;
-            removed.sender = kHostMember;
-            removed.player = msg.player;
-            SendToMembers(removed, true, 0);
+            RemoveAndAnnounce(msg.player);
             return;
         }
         case NetKind::Text: {
@@ -408,16 +395,21 @@ void HkNetwork::DropMember(std::size_t index, const char* why) {
     Refused("member %u dropped: %s", member.number, why);
     m_members.erase(m_members.begin() + static_cast<std::ptrdiff_t>(index));
     enet_peer_disconnect_now(member.peer, 0);
-    if (member.number == 0) return;
+    if (member.number != 0) RemoveMembersPlayers(member.number);
+}
+
+void HkNetwork::RemoveAndAnnounce(std::uint32_t id) {
+    RemovePlayer(id);
+    NetMsg removed;
+    removed.kind = NetKind::PlayerRemoved;
+    removed.sender = kHostMember;
+    removed.player = id;
+    SendToMembers(removed, true, 0);
+}
+
+void HkNetwork::RemoveMembersPlayers(std::uint32_t memberNumber) {
     for (std::size_t i = m_players.size(); i-- > 0;)
-        if (m_players[i].owner == member.number) {
-            NetMsg removed;
-            removed.kind = NetKind::PlayerRemoved;
-            removed.sender = kHostMember;
-            removed.player = m_players[i].id;
-            RemovePlayer(removed.player);
-            SendToMembers(removed, true, 0);
-        }
+        if (m_players[i].owner == memberNumber) RemoveAndAnnounce(m_players[i].id);
 }
 
 void HkNetwork::AnnounceAdded(const Player& p, std::uint32_t creator, std::uint32_t request) {

@@ -133,6 +133,10 @@ private:
     void AddPlayer(std::uint32_t id, std::uint32_t owner, const char* name);
     void RemovePlayer(std::uint32_t id);
     void AnnounceAdded(const Player& p, std::uint32_t creator, std::uint32_t request);
+    // Host: removes the player and tells every member.
+    void RemoveAndAnnounce(std::uint32_t id);
+    // Host: removes, and announces the removal of, every player of a member.
+    void RemoveMembersPlayers(std::uint32_t memberNumber);
     Player* FindPlayer(std::uint32_t id);
     Member* MemberByNumber(std::uint32_t number);
     bool WaitFor(const bool& done);

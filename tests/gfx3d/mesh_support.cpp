@@ -63,15 +63,7 @@ DDDFile SmallAnimatedFile() {
 void AddNode(__TARNEX__::MeshObject& m, float x, float y, float z, std::uint32_t colour, float u,
              float v) {
     if (m.m_frames.Count() == 0) m.m_frames.Add(__TARNEX__::POLY_FRAME());
-    __TARNEX__::POLY_NODE n;
-    std::memset(&n, 0, sizeof n);
-    n.pos[0] = x;
-    n.pos[1] = y;
-    n.pos[2] = z;
-    n.tex[0] = u;
-    n.tex[1] = v;
-    n.colour = colour;
-    m.m_frames[0].m_nodes.Add(n);
+    m.m_frames[0].m_nodes.Add(__TARNEX__::MakeNode(x, y, z, u, v, colour));
 }
 
 void MakePackedStream(__TARNEX__::MeshObject& m, const std::vector<std::uint32_t>& colours,

@@ -89,20 +89,11 @@ void BuildSlidingSquare(int slot, int frames, int centreFrame) {
     m.Clear(true);
     for (int k = 0; k < frames; ++k) {
         POLY_FRAME f;
-        POLY_NODE n;
-        std::memset(&n, 0, sizeof n);
-        n.colour = kMarkerStrip;
-        f.m_nodes.Add(n);
+        f.m_nodes.Add(MakeNode(0, 0, 0, 0, 0, kMarkerStrip));
         const float sx[4] = {-0.5f, 0.5f, -0.5f, 0.5f}, sy[4] = {-0.5f, -0.5f, 0.5f, 0.5f};
-        for (int i = 0; i < 4; ++i) {
-            std::memset(&n, 0, sizeof n);
-            n.pos[0] = static_cast<float>(k - centreFrame) + sx[i];
-            n.pos[1] = sy[i];
-            n.tex[0] = sx[i] + 0.5f;
-            n.tex[1] = sy[i] + 0.5f;
-            n.colour = kWhite;
-            f.m_nodes.Add(n);
-        }
+        for (int i = 0; i < 4; ++i)
+            f.m_nodes.Add(MakeNode(static_cast<float>(k - centreFrame) + sx[i], sy[i], 0,
+                                   sx[i] + 0.5f, sy[i] + 0.5f, kWhite));
         m.m_frames.Add(std::move(f));
     }
     m.Compress();
