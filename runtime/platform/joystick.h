@@ -50,9 +50,4 @@ bool SetVirtualButton(Joystick* joystick, int button, bool down);
 bool SetVirtualHat(Joystick* joystick, int hat, unsigned directions);
 
 // ---- mouse capture
-// Takes the mouse for the window (relative motion only, pointer hidden while
-// the window has the focus) or gives it back. False when the platform can do
-// neither relative motion nor pointer warping.
-bool CaptureMouse(bool on);
-
 }  // namespace plat

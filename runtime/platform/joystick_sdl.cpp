@@ -96,9 +96,4 @@ bool SetVirtualHat(Joystick* joystick, int hat, unsigned directions) {
            SDL_JoystickSetVirtualHat(joystick->sdl, hat, static_cast<Uint8>(directions)) == 0;
 }
 
-bool CaptureMouse(bool on) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
-    return SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0;
-}
-
 }  // namespace plat

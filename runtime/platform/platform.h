@@ -28,7 +28,6 @@ void SetWindowTitle(const char* title);
 void SetWindowClientSize(int w, int h);
 void GetWindowClientSize(int* w, int* h);
 void SetWindowPosition(int x, int y);
-void GetWindowPosition(int* x, int* y);
 // Window frame decoration on or off (a pop-up window has none).
 void SetWindowBordered(bool bordered);
 void ShowWindow();
@@ -46,10 +45,10 @@ void RestoreDisplayMode();
 // Adds delta to the cursor show count and returns the new count; the pointer
 // is visible while the count is 0 or more (starts at 0).
 int ShowCursor(int delta);
-// Relative mouse mode: the window keeps the pointer and reports motion only.
-void SetRelativeMouse(bool on);
-// True while the window has the keyboard focus.
-bool WindowHasFocus();
+// Takes the mouse for the window (relative motion only, pointer hidden while
+// the window has the focus) or gives it back. False when the platform can do
+// neither relative motion nor pointer warping.
+bool CaptureMouse(bool on);
 
 // ---------------------------------------------------------------- OpenGL
 // Address of a GL entry point by name, or null.
@@ -152,8 +151,6 @@ bool SetCurrentDir(const char* path);
 bool AppendToFile(const char* path, const void* data, std::size_t size);
 // Deletes a file (not a directory); true when it is gone afterwards.
 bool DeleteFile(const char* path);
-// True when path names an existing regular file.
-bool IsRegularFile(const char* path);
 
 // ---------------------------------------------------------------- automation
 // Frame boundary: called by the renderer right before each buffer swap, with

@@ -76,9 +76,5 @@ bool DeleteFile(const char* path) {
     return unlink(path) == 0;
 }
 
-bool IsRegularFile(const char* path) {
-    struct stat st;
-    return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
 
 }  // namespace plat

@@ -184,10 +184,6 @@ void GetWindowClientSize(int* w, int* h) {
 void SetWindowPosition(int x, int y) {
     if (g_window) SDL_SetWindowPosition(g_window, x, y);
 }
-void GetWindowPosition(int* x, int* y) {
-    *x = *y = 0;
-    if (g_window) SDL_GetWindowPosition(g_window, x, y);
-}
 void SetWindowBordered(bool bordered) {
     if (g_window) SDL_SetWindowBordered(g_window, bordered ? SDL_TRUE : SDL_FALSE);
 }
@@ -242,12 +238,9 @@ int ShowCursor(int delta) {
     return g_cursorCount;
 }
 
-void SetRelativeMouse(bool on) {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
-}
-
-bool WindowHasFocus() {
-    return g_window && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_INPUT_FOCUS);
+bool CaptureMouse(bool on) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    return SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0;
 }
 
 // ---------------------------------------------------------------- OpenGL
