@@ -78,10 +78,15 @@ float IntersectTriangleAndRay(const float (*triangle)[3], const float* p1, const
     const float uu = Dot(u, u), vv = Dot(v, v), uv = Dot(u, v);
     const float wu = Dot(w, u), wv = Dot(w, v);
     const float k = uv * uv - uu * vv;
+    // Points on the edges are inside. Single-precision rounding of s and r is
+    // a few units of 1e-7 for a point on an edge, and can put it outside both
+    // triangles that share the edge; a margin far above that keeps a closed
+    // surface closed and moves the triangle's border by a negligible amount.
+    constexpr float kEdgeMargin = 1e-5f;
     const float s = (uv * wv - vv * wu) / k;
-    if (s < 0.0f || s > 1.0f) return 0.0f;
+    if (s < -kEdgeMargin || s > 1.0f + kEdgeMargin) return 0.0f;
     const float r = (uv * wu - uu * wv) / k;
-    if (r < 0.0f || s + r > 1.0f) return 0.0f;
+    if (r < -kEdgeMargin || s + r > 1.0f + kEdgeMargin) return 0.0f;
     return t;
 }
 

@@ -1,7 +1,9 @@
 // The geometry tests of the collision queries.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "math3d/collision.h"
 #include "math3d/matrix.h"
@@ -78,6 +80,51 @@ TEST(TriangleRay, ParameterOfTheCrossingOnTheWholeLine) {
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(IntersectTriangleAndRay(c.t, c.p1.v, c.p2.v), c.expected) << c.name;
+}
+
+// A closed surface has no holes along the edges its triangles share: a
+// vertical line through any point of a shared edge or diagonal of a bumpy
+// height field crosses it, though rounding puts the point a hair outside the
+// one triangle or the other.
+TEST(TriangleRay, LinesThroughSharedEdgesOfAHeightFieldCrossIt) {
+    constexpr int kN = 8;
+    float h[kN + 1][kN + 1];
+    for (int i = 0; i <= kN; ++i)
+        for (int j = 0; j <= kN; ++j) h[i][j] = 2.0f + std::sin(1.7f * i + 0.3f) * std::cos(2.3f * j) * 3.1f;
+    auto corner = [&](int i, int j, float* out) {
+        out[0] = -51.0f + 2.0f * i;
+        out[1] = h[i][j];
+        out[2] = -51.0f + 2.0f * j;
+    };
+    std::vector<std::array<std::array<float, 3>, 3>> tris;
+    for (int i = 0; i < kN; ++i)
+        for (int j = 0; j < kN; ++j) {
+            float a[3], b[3], c[3], d[3];
+            corner(i, j, a), corner(i + 1, j, b), corner(i + 1, j + 1, c), corner(i, j + 1, d);
+            tris.push_back({{{a[0], a[1], a[2]}, {d[0], d[1], d[2]}, {c[0], c[1], c[2]}}});
+            tris.push_back({{{a[0], a[1], a[2]}, {c[0], c[1], c[2]}, {b[0], b[1], b[2]}}});
+        }
+    int misses = 0, lines = 0;
+    for (int i = 0; i < kN; ++i)
+        for (int j = 0; j < kN; ++j)
+            for (float f : {0.1f, 0.25f, 0.37f, 0.5f, 0.73f, 0.9f}) {
+                const float x0 = -51.0f + 2.0f * i, z0 = -51.0f + 2.0f * j;
+                // On the cell's diagonal, its lower edge and its left edge.
+                const float points[3][2] = {{x0 + 2 * f, z0 + 2 * f}, {x0 + 2 * f, z0}, {x0, z0 + 2 * f}};
+                for (const auto& p : points) {
+                    const float p1[3] = {p[0], 30, p[1]}, p2[3] = {p[0], 29, p[1]};
+                    bool hit = false;
+                    for (const auto& t : tris) {
+                        const float tri[3][3] = {{t[0][0], t[0][1], t[0][2]},
+                                                 {t[1][0], t[1][1], t[1][2]},
+                                                 {t[2][0], t[2][1], t[2][2]}};
+                        hit = hit || IntersectTriangleAndRay(tri, p1, p2) != 0.0f;
+                    }
+                    ++lines;
+                    if (!hit) ++misses;
+                }
+            }
+    EXPECT_EQ(misses, 0) << "of " << lines << " lines";
 }
 
 TEST(InsidePolygon, AngleSum) {
