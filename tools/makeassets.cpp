@@ -560,9 +560,12 @@ bool MakePokkel(const std::string& dir) {
 
 // ---------------------------------------------------------------- landscape
 
-// The landscape is a height field over a square grid. Heights and grid lie
-// on the mesh's quantisation steps: x and z span 102 (steps of 0.4), y spans
-// kLow to kHigh, 17 (steps of 1/15).
+// The landscape is a height field over a square grid, ringed by a sheer
+// cliff up to a plateau: the cliff is higher than a jump lifts the feet (12
+// up against gravity 9.81: 7.3), and a vertical face gives no foothold, so
+// the player cannot leave the level. Heights and grid lie on the mesh's
+// quantisation steps: x and z span 102 (steps of 0.4), y spans kLow to kHigh,
+// 17 (steps of 1/15).
 constexpr float kGridMin = -51.0f, kGridStep = 2.0f;
 constexpr int kCells = 51;
 constexpr float kLow = -3.0f, kHigh = 14.0f;
@@ -572,7 +575,7 @@ constexpr float kLakeX = -20.0f, kLakeZ = -6.0f, kLakeFloorRadius = 5.0f, kLakeR
 constexpr float kWaterHalf = 13.0f;  // the water quad: the lake's square
 constexpr float kHillX = 28.0f, kHillZ = -24.0f, kHillTop = 8.0f;
 constexpr float kHillTopRadius = 5.0f, kHillRadius = 15.0f;
-constexpr float kRimStart = 42.0f, kRimEnd = 47.0f;
+constexpr float kCliff = 45.0f;  // on a grid line; the plateau beyond is at kHigh
 
 float SmoothStep(float e0, float e1, float x) {
     float t = (x - e0) / (e1 - e0);
@@ -580,6 +583,7 @@ float SmoothStep(float e0, float e1, float x) {
     return t * t * (3 - 2 * t);
 }
 
+// The ground inside the cliff.
 float Height(float x, float z) {
     float h = kPlain;
     // The lake: a basin with a flat floor at kLow.
@@ -591,23 +595,33 @@ float Height(float x, float z) {
     // A low mound in the north-west.
     const float dm = std::hypot(x + 18.0f, z - 24.0f);
     h += 3.0f * (1 - SmoothStep(0.0f, 10.0f, dm));
-    // Mountains round the edge.
-    const float edge = std::fmax(std::fabs(x), std::fabs(z));
-    h += (kHigh - kPlain) * SmoothStep(kRimStart, kRimEnd, edge);
     // On the quantisation steps of y.
     const float step = (kHigh - kLow) / 255.0f;
     h = kLow + std::round((h - kLow) / step) * step;
     return std::fmin(std::fmax(h, kLow), kHigh);
 }
 
+// Cell (i, j) lies on the plateau beyond the cliff.
+bool OnPlateau(int i, int j) {
+    const float x = kGridMin + kGridStep * (float(i) + 0.5f);
+    const float z = kGridMin + kGridStep * (float(j) + 0.5f);
+    return std::fmax(std::fabs(x), std::fabs(z)) > kCliff;
+}
+
 bool MakeMeadow(const std::string& dir) {
-    auto corner = [](int i, int j) {
+    // A corner of a cell inside the cliff, or of a plateau cell.
+    auto corner = [](int i, int j, bool plateau) {
         const float x = kGridMin + kGridStep * float(i), z = kGridMin + kGridStep * float(j);
         Vertex v;
-        v.p = {x, Height(x, z), z};
         const float e = kGridStep;
-        v.n =
-            Unit({Height(x - e, z) - Height(x + e, z), 2 * e, Height(x, z - e) - Height(x, z + e)});
+        if (plateau) {
+            v.p = {x, kHigh, z};
+            v.n = {0, 1, 0};
+        } else {
+            v.p = {x, Height(x, z), z};
+            v.n = Unit(
+                {Height(x - e, z) - Height(x + e, z), 2 * e, Height(x, z - e) - Height(x, z + e)});
+        }
         v.u = x / 8.0f;
         v.v = z / 8.0f;
         return v;
@@ -615,8 +629,9 @@ bool MakeMeadow(const std::string& dir) {
     Frame f;
     for (int j = 0; j < kCells; ++j)
         for (int i = 0; i < kCells; ++i) {
-            Vertex a = corner(i, j), b = corner(i + 1, j), c = corner(i + 1, j + 1),
-                   d = corner(i, j + 1);
+            const bool plateau = OnPlateau(i, j);
+            Vertex a = corner(i, j, plateau), b = corner(i + 1, j, plateau),
+                   c = corner(i + 1, j + 1, plateau), d = corner(i, j + 1, plateau);
             const float mean = (a.p.y + b.p.y + c.p.y + d.p.y) / 4;
             const float rise = std::fmax(std::fmax(a.p.y, b.p.y), std::fmax(c.p.y, d.p.y)) -
                                std::fmin(std::fmin(a.p.y, b.p.y), std::fmin(c.p.y, d.p.y));
@@ -638,6 +653,35 @@ bool MakeMeadow(const std::string& dir) {
             // Seen from above (x right, z towards the viewer) a, b, c, d run
             // clockwise; reversed they face up.
             f.Quad(a, d, c, b);
+        }
+    // The cliff's face: a vertical quad on each edge between a cell inside
+    // and a plateau cell, facing inwards.
+    for (int j = 0; j < kCells; ++j)
+        for (int i = 0; i < kCells; ++i) {
+            if (OnPlateau(i, j)) continue;
+            struct Neighbour {
+                int di, dj;          // the plateau cell
+                int pi, pj, qi, qj;  // the shared edge's corners, relative to (i, j)
+            } neighbours[] = {{1, 0, 1, 0, 1, 1},
+                              {-1, 0, 0, 1, 0, 0},
+                              {0, 1, 1, 1, 0, 1},
+                              {0, -1, 0, 0, 1, 0}};
+            for (const Neighbour& nb : neighbours) {
+                if (!OnPlateau(i + nb.di, j + nb.dj)) continue;
+                Vertex bottom[2] = {corner(i + nb.pi, j + nb.pj, false),
+                                    corner(i + nb.qi, j + nb.qj, false)};
+                Vertex top[2] = {bottom[0], bottom[1]};
+                for (int k = 0; k < 2; ++k) {
+                    top[k].p.y = kHigh;
+                    for (Vertex* v : {&bottom[k], &top[k]}) {
+                        v->n = {-float(nb.di), 0, -float(nb.dj)};
+                        v->u = (v->p.x + v->p.z) / 8.0f;
+                        v->v = v->p.y / 8.0f;
+                        v->colour = Rgb(150, 144, 132);  // rock
+                    }
+                }
+                f.Quad(bottom[0], bottom[1], top[1], top[0]);
+            }
         }
     if (!SaveMesh(dir + "/meadow_level.ddd", {f})) return false;
 

@@ -374,4 +374,37 @@ TEST_F(Level, PathsAreWalkableAndTheRimIsNot) {
     }
 }
 
+// The cliff round the level is higher than a jump (12 up against gravity
+// 9.81) lifts the feet, and sheer: a box that reaches into it is blocked at
+// every height from the foot to the top of a jump, and one flush with it is
+// free.
+TEST_F(Level, TheCliffRoundTheEdgeHoldsThePlayerIn) {
+    const double reach = 12.0 * 12.0 / (2 * 9.81) + 0.2;
+    struct Case {
+        const char* name;
+        double x, z;              // the box reaches 0.25 into the cliff
+        double footX, footZ;      // free, a step in front of it
+    } cases[] = {{"north", 0.5, 44.5, 0.5, 43.5},
+                 {"south", -7.3, -44.5, -7.3, -43.5},
+                 {"east", 44.5, 3.1, 43.5, 3.1},
+                 {"west", -44.5, -20.7, -43.5, -20.7},
+                 {"corner", 44.5, 44.5, 43.5, 43.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double foot = Ground(c.footX, c.footZ);
+        EXPECT_NEAR(foot, 2, 0.05) << "the meadow reaches the cliff";
+        EXPECT_FALSE(Blocked(c.footX, foot + 0.06, c.footZ));
+        // Flush with the face (its side 0.05 short of it) the box is free at
+        // every height: there is no ledge to land on.
+        const double flushX = c.footX + (c.x - c.footX) * 0.7;
+        const double flushZ = c.footZ + (c.z - c.footZ) * 0.7;
+        for (double feet = foot + 0.06; feet <= foot + reach; feet += 0.25) {
+            EXPECT_TRUE(Blocked(c.x, feet, c.z)) << "feet at " << feet;
+            EXPECT_FALSE(Blocked(flushX, feet, flushZ)) << "feet at " << feet;
+        }
+        EXPECT_NEAR(Ground(c.x + (c.x - c.footX) * 2, c.z + (c.z - c.footZ) * 2), 14, 0.05)
+            << "the plateau";
+    }
+}
+
 }  // namespace

@@ -132,6 +132,22 @@ TEST_F(Play, FullAndShortJump) {
     EXPECT_EQ(cut.back().anim, 0);
 }
 
+// Walking into the cliff round the level and jumping at it again and again
+// keeps the player on the meadow at its foot.
+TEST_F(Play, TheCliffHoldsAJumpingPlayerIn) {
+    std::string script = "5 keydown Up\n";
+    for (int frame = 25; frame < 260; frame += 25)
+        script += std::to_string(frame) + " keydown Left Ctrl\n" + std::to_string(frame + 4) +
+                  " keyup Left Ctrl\n";
+    auto t = RunGame(script + "260 quit\n");
+    ASSERT_GE(t.size(), 250u);
+    EXPECT_LT(t.back().x, -43) << "at the cliff";
+    for (size_t i = 0; i < t.size(); ++i) {
+        EXPECT_LT(std::max(std::abs(t[i].x), std::abs(t[i].z)), 45) << "frame " << i;
+        EXPECT_GT(t[i].y, 1) << "frame " << i;
+    }
+}
+
 // Into the pond, then up with the jump key held: swimming, and a leap out
 // above the surface.
 TEST_F(Play, SwimsAndLeapsOut) {
