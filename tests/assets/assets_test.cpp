@@ -330,8 +330,6 @@ TEST_F(Level, OnlyTheLakeIsWater) {
 // exactly where the lake's surface (y 1) is above it.
 TEST_F(Level, ThePlayerSwimsWhereTheWaterIsDeeperThanItsChest) {
     int wet = 0;
-    // The points keep off the grid's edges (odd coordinates and the cells'
-    // diagonals), where a vertical line may pass between two triangles.
     for (double x = -48.3; x < 49; x += 1.5)
         for (double z = -48.6; z < 49; z += 1.5) {
             const double chest = Ground(x, z) + 2.5;

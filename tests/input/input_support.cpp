@@ -13,12 +13,6 @@ bool OpenWindow() {
     if (!plat::CreateWindow("input test", 0, 0, 320, 240)) return false;
     plat::ShowWindow();
     plat::PumpEvents();
-    // The devices deliver only to the window in front, as the game's window
-    // is; on a loaded machine the focus can arrive some frames after the map.
-    for (int ms = 0; ms < 5000 && !SDL_GetKeyboardFocus(); ++ms) {
-        plat::Sleep(1);
-        plat::PumpEvents();
-    }
     return true;
 }
 

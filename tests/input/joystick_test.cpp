@@ -2,6 +2,7 @@
 // dead zone, POV directions, buttons, names, and joysticks that are not there.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ namespace {
 class Joysticks : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The window of a test shares the display with the windows of tests
+        // running beside it and may not have the focus, without which the
+        // platform holds joystick changes back.
+        setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
         ASSERT_TRUE(plat::InitJoysticks());
         if (plat::NumJoysticks() != 0) GTEST_SKIP() << "real joysticks are attached";
     }
