@@ -1,7 +1,6 @@
 // The geometry tests of the collision queries.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <vector>
 
@@ -88,21 +87,25 @@ TEST(TriangleRay, ParameterOfTheCrossingOnTheWholeLine) {
 // one triangle or the other.
 TEST(TriangleRay, LinesThroughSharedEdgesOfAHeightFieldCrossIt) {
     constexpr int kN = 8;
-    float h[kN + 1][kN + 1];
-    for (int i = 0; i <= kN; ++i)
-        for (int j = 0; j <= kN; ++j) h[i][j] = 2.0f + std::sin(1.7f * i + 0.3f) * std::cos(2.3f * j) * 3.1f;
-    auto corner = [&](int i, int j, float* out) {
-        out[0] = -51.0f + 2.0f * i;
-        out[1] = h[i][j];
-        out[2] = -51.0f + 2.0f * j;
+    auto corner = [](int i, int j) {
+        const float h = 2.0f + std::sin(1.7f * i + 0.3f) * std::cos(2.3f * j) * 3.1f;
+        return P3{{-51.0f + 2.0f * i, h, -51.0f + 2.0f * j}};
     };
-    std::vector<std::array<std::array<float, 3>, 3>> tris;
+    struct Tri {
+        float v[3][3];
+    };
+    auto tri = [](P3 a, P3 b, P3 c) {
+        Tri t;
+        for (int k = 0; k < 3; ++k) t.v[0][k] = a.v[k], t.v[1][k] = b.v[k], t.v[2][k] = c.v[k];
+        return t;
+    };
+    std::vector<Tri> field;
     for (int i = 0; i < kN; ++i)
         for (int j = 0; j < kN; ++j) {
-            float a[3], b[3], c[3], d[3];
-            corner(i, j, a), corner(i + 1, j, b), corner(i + 1, j + 1, c), corner(i, j + 1, d);
-            tris.push_back({{{a[0], a[1], a[2]}, {d[0], d[1], d[2]}, {c[0], c[1], c[2]}}});
-            tris.push_back({{{a[0], a[1], a[2]}, {c[0], c[1], c[2]}, {b[0], b[1], b[2]}}});
+            const P3 a = corner(i, j), b = corner(i + 1, j), c = corner(i + 1, j + 1),
+                     d = corner(i, j + 1);
+            field.push_back(tri(a, d, c));
+            field.push_back(tri(a, c, b));
         }
     int misses = 0, lines = 0;
     for (int i = 0; i < kN; ++i)
@@ -110,18 +113,15 @@ TEST(TriangleRay, LinesThroughSharedEdgesOfAHeightFieldCrossIt) {
             for (float f : {0.1f, 0.25f, 0.37f, 0.5f, 0.73f, 0.9f}) {
                 const float x0 = -51.0f + 2.0f * i, z0 = -51.0f + 2.0f * j;
                 // On the cell's diagonal, its lower edge and its left edge.
-                const float points[3][2] = {{x0 + 2 * f, z0 + 2 * f}, {x0 + 2 * f, z0}, {x0, z0 + 2 * f}};
+                const float points[3][2] = {
+                    {x0 + 2 * f, z0 + 2 * f}, {x0 + 2 * f, z0}, {x0, z0 + 2 * f}};
                 for (const auto& p : points) {
                     const float p1[3] = {p[0], 30, p[1]}, p2[3] = {p[0], 29, p[1]};
                     bool hit = false;
-                    for (const auto& t : tris) {
-                        const float tri[3][3] = {{t[0][0], t[0][1], t[0][2]},
-                                                 {t[1][0], t[1][1], t[1][2]},
-                                                 {t[2][0], t[2][1], t[2][2]}};
-                        hit = hit || IntersectTriangleAndRay(tri, p1, p2) != 0.0f;
-                    }
+                    for (const Tri& t : field)
+                        hit = hit || IntersectTriangleAndRay(t.v, p1, p2) != 0.0f;
                     ++lines;
-                    if (!hit) ++misses;
+                    misses += hit ? 0 : 1;
                 }
             }
     EXPECT_EQ(misses, 0) << "of " << lines << " lines";
