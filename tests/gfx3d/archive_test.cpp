@@ -9,13 +9,14 @@
 #include "../../tools/shoeboxwriter.h"
 #include "gfx3d/iridel3d.h"
 #include "mesh_support.h"
+#include "support/tempdir.h"
 
 using namespace __TARNEX__;
 
 namespace {
 
 TEST(MeshArchive, LoadObjFromTheDataArchive) {
-    std::string dir = meshtest::FreshDir();
+    std::string dir = tarnex_test::FreshDir();
     ASSERT_FALSE(dir.empty());
     std::vector<std::uint8_t> archive;
     ASSERT_TRUE(BuildShoeBox({{"obj/pokkel.ddd", meshtest::SmallAnimatedFile().Bytes()}}, false,

@@ -8,6 +8,7 @@
 #include "gfx3d/ddd.h"
 #include "gfx3d/meshobject.h"
 #include "mesh_support.h"
+#include "support/tempdir.h"
 
 using namespace __TARNEX__;
 using meshtest::DDDFile;
@@ -62,7 +63,7 @@ TEST(DDDFormat, LoadReadsEveryFieldAndSaveWritesTheSameBytes) {
 }
 
 TEST(DDDFormat, SaveAndLoadThroughAFile) {
-    std::string dir = meshtest::FreshDir();
+    std::string dir = tarnex_test::FreshDir();
     ASSERT_FALSE(dir.empty());
     MeshObjectX m;
     ASSERT_TRUE(LoadBytes(m, meshtest::SmallAnimatedFile().Bytes()));

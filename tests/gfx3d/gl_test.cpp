@@ -10,6 +10,7 @@
 #include "gfx3d/iridel3d.h"
 #include "mesh_support.h"
 #include "platform/platform.h"
+#include "support/tempdir.h"
 
 using namespace __TARNEX__;
 
@@ -57,7 +58,7 @@ TEST_F(MeshContext, CelShadeTextureHasARowPerColour) {
 
 TEST_F(MeshContext, LoadingASlotReleasesItsBuffersAndTexture) {
     if (!glGenBuffersArb) GTEST_SKIP() << "no buffer objects";
-    std::string dir = meshtest::FreshDir();
+    std::string dir = tarnex_test::FreshDir();
     std::string path = dir + "m.ddd";
     MeshObjectX source;
     std::vector<std::uint8_t> bytes = meshtest::SmallAnimatedFile().Bytes();

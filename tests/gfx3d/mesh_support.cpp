@@ -1,8 +1,6 @@
 #include "mesh_support.h"
 
 #include <cstring>
-#include <filesystem>
-#include <random>
 
 namespace meshtest {
 
@@ -78,33 +76,6 @@ void MakePackedStream(__TARNEX__::MeshObject& m, const std::vector<std::uint32_t
         m.m_texV.Add(0);
     }
     m.m_frames.Add(std::move(f));
-}
-
-namespace {
-
-// The directories made by FreshDir, removed when the test program ends.
-struct MadeDirs {
-    std::vector<std::filesystem::path> dirs;
-    ~MadeDirs() {
-        std::error_code ec;
-        for (const auto& d : dirs) std::filesystem::remove_all(d, ec);
-    }
-};
-
-}  // namespace
-
-std::string FreshDir() {
-    namespace fs = std::filesystem;
-    static MadeDirs made;
-    std::random_device rd;
-    for (;;) {
-        fs::path dir = fs::temp_directory_path() / ("meshtest-" + std::to_string(rd()));
-        std::error_code ec;
-        if (fs::create_directories(dir, ec)) {
-            made.dirs.push_back(dir);
-            return dir.string() + "/";
-        }
-    }
 }
 
 }  // namespace meshtest

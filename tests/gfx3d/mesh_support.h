@@ -43,7 +43,4 @@ void AddNode(__TARNEX__::MeshObject& m, float x, float y, float z, std::uint32_t
 void MakePackedStream(__TARNEX__::MeshObject& m, const std::vector<std::uint32_t>& colours,
                       const std::vector<std::uint8_t>& colourIndex);
 
-// A fresh directory under the temporary directory, for files a test writes.
-std::string FreshDir();
-
 }  // namespace meshtest

@@ -8,6 +8,7 @@
 
 #include "gfx3d/iridel3d.h"
 #include "mesh_support.h"
+#include "support/tempdir.h"
 
 using namespace __TARNEX__;
 
@@ -27,7 +28,7 @@ std::vector<std::uint8_t> SlotBytes(int slot) {
 class Slots : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = meshtest::FreshDir();
+        dir = tarnex_test::FreshDir();
         ASSERT_FALSE(dir.empty());
         mesh = dir + "mesh.ddd";
         WriteFile(mesh, meshtest::SmallAnimatedFile().Bytes());

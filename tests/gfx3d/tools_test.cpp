@@ -7,6 +7,7 @@
 
 #include "gfx3d/meshobject.h"
 #include "mesh_support.h"
+#include "support/tempdir.h"
 
 using namespace __TARNEX__;
 
@@ -20,7 +21,7 @@ class MeshTools : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::filesystem::exists(kTools + "obj2ddd")) GTEST_SKIP() << "tools not built";
-        dir = meshtest::FreshDir();
+        dir = tarnex_test::FreshDir();
         Write("a.obj", "v 0 0 0\nv 2 0 0\nv 2 2 0\nv 0 2 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 0.5\n"
                        "vn 0 0 1\ng quad\nf 1/1/1 2/2/1 3/3/1 4/4/1\n");
         Write("b.obj", "v 0 0 1\nv 2 0 1\nv 2 2 1\nv 0 2 -3\nvt 0 0\nvn 0 0 -1\n"

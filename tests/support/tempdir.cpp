@@ -1,5 +1,6 @@
 #include "support/tempdir.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,13 +11,49 @@
 
 namespace tarnex_test {
 
+namespace {
+
+// A new directory from mkdtemp under the system's temporary directory, or "".
+std::string MakeDir() {
+    std::string templ = "/tmp/tarnex-test-XXXXXX";
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (!ec) templ = (base / "tarnex-test-XXXXXX").string();
+    return mkdtemp(templ.data()) ? templ + "/" : std::string();
+}
+
+// The directories made by FreshDir, removed when the test program ends.
+struct MadeDirs {
+    std::vector<std::string> dirs;
+    ~MadeDirs() {
+        std::error_code ec;
+        for (const std::string& d : dirs) std::filesystem::remove_all(d, ec);
+    }
+};
+
+}  // namespace
+
+std::string FreshDir() {
+    static MadeDirs made;
+    std::string dir = MakeDir();
+    if (dir.empty()) {
+        std::perror("no temporary directory for the test");
+        std::abort();
+    }
+    made.dirs.push_back(dir);
+    return dir;
+}
+
 PrivateTempDir::PrivateTempDir() {
     if (const char* old = std::getenv("TMPDIR")) {
         m_hadOld = true;
         m_old = old;
     }
-    char tmpl[] = "/tmp/tarnex-test-XXXXXX";
-    m_path = std::string(mkdtemp(tmpl)) + "/";
+    m_path = MakeDir();
+    if (m_path.empty()) {
+        std::perror("no temporary directory for the test");
+        std::abort();
+    }
     setenv("TMPDIR", m_path.c_str(), 1);
 }
 

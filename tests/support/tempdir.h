@@ -6,6 +6,11 @@
 
 namespace tarnex_test {
 
+// A new empty directory of its own under the system's temporary directory,
+// ending with '/', for files a test writes; removed when the test program
+// ends. Fails the test (fatally) when none can be made.
+std::string FreshDir();
+
 // Points TMPDIR at a fresh private directory for the life of the object, so
 // that the error log of one test is its own.
 class PrivateTempDir {
