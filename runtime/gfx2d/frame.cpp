@@ -7,6 +7,7 @@
 #include "gfx2d/opengliridel.h"
 #include "gfx3d/iridel3d.h"
 #include "input/dxinput.h"
+#include "net/hknetwork.h"
 #include "platform/platform.h"
 #include "sound/sfxsound.h"
 
@@ -31,6 +32,9 @@ void OpenGLIridel::SetMaxFPS(int fps) { m_frameInterval = fps > 0 ? 1000.0 / fps
 
 bool OpenGLIridel::WinMessages() {
     plat::PumpEvents();
+    // The session's network traffic is handled with the window's messages, so
+    // it goes on while the game draws frames or waits.
+    if (pHkNet) pHkNet->KeepAlive();
     return true;
 }
 

@@ -30,7 +30,7 @@ DIJOYSTATE ReadJoystick(double n) {
 // Waiting loops pump the window events (the device state follows them) and
 // give the processor a rest between polls.
 void WaitStep() {
-    plat::PumpEvents();
+    Iridel.WinMessages();
     plat::Sleep(1);
 }
 

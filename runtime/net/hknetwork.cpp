@@ -221,6 +221,14 @@ void HkNetwork::Service(std::uint32_t waitMs) {
     if (m_host) enet_host_flush(m_host);
 }
 
+void HkNetwork::KeepAlive() {
+    if (!m_host) return;
+    const std::uint32_t now = enet_time_get();
+    if (now == m_lastKeepAlive) return;
+    m_lastKeepAlive = now;
+    Service(0);
+}
+
 bool HkNetwork::WaitFor(const bool& done) {
     const std::uint32_t start = enet_time_get();
     while (!done && m_host) {

@@ -96,9 +96,16 @@ public:
 
     // Handles what has arrived; waits up to `waitMs` for the first event.
     void Service(std::uint32_t waitMs = 0);
+    // Services a session from the window's message pump, at most once a
+    // millisecond, so that a game keeps its session (answers connections,
+    // keeps guests from timing out, takes texts in) while it only draws
+    // frames or waits for a key. Nothing to do without a session.
+    void KeepAlive();
     std::int32_t State() const { return m_state; }
     const HKCONNECTION_INFO& Info() const { return m_info; }
     std::uint16_t SessionPort() const;
+    // How many texts wait for this machine's players (nothing is serviced).
+    std::size_t QueuedTexts() const { return m_queue.size(); }
     // Why the last message from the network was refused ("" when none was).
     const char* LastRefusal() const { return m_lastRefusal.text; }
 
@@ -151,6 +158,7 @@ private:
     std::deque<Queued> m_queue;
     std::uint32_t m_nextPlayer = 1, m_nextMember = kHostMember + 1, m_nextRequest = 0;
     bool m_lost = false;
+    std::uint32_t m_lastKeepAlive = 0;  // enet_time_get() of the last KeepAlive service
     bool m_joinAnswered = false;
     std::int32_t m_joinResult = kNetOk;
     std::uint32_t m_pendingRequest = 0, m_createdId = 0;

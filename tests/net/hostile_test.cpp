@@ -16,6 +16,8 @@
 using namespace __TARNEX__;
 using nettest::Info;
 using nettest::PumpUntil;
+using nettest::RawGuest;
+using nettest::SendBytes;
 using nettest::SessionTest;
 using nettest::Settle;
 
@@ -31,51 +33,6 @@ NetMsg Make(NetKind kind, std::uint32_t sender) {
     m.sender = sender;
     return m;
 }
-
-void SendBytes(ENetPeer* peer, const Bytes& b) {
-    ENetPacket* p = enet_packet_create(b.data(), b.size(), ENET_PACKET_FLAG_RELIABLE);
-    if (enet_peer_send(peer, 0, p) < 0) enet_packet_destroy(p);
-}
-
-// A guest written directly against ENet, so that it can send anything.
-class RawGuest {
-public:
-    explicit RawGuest(std::uint16_t port) {
-        client = enet_host_create(nullptr, 1, 2, 0, 0);
-        ENetAddress a{};
-        enet_address_set_host_ip(&a, "127.0.0.1");
-        a.port = port;
-        peer = enet_host_connect(client, &a, 2, 0);
-    }
-    ~RawGuest() { enet_host_destroy(client); }
-    void Service() {
-        ENetEvent ev;
-        while (client && enet_host_service(client, &ev, 0) > 0) {
-            if (ev.type == ENET_EVENT_TYPE_CONNECT) connected = true;
-            if (ev.type == ENET_EVENT_TYPE_DISCONNECT) closed = true;
-            if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                NetMsg m;
-                NetRefusal why;
-                if (ParseNetMsg(ev.packet->data, ev.packet->dataLength, m, why)) received.push_back(m);
-                enet_packet_destroy(ev.packet);
-            }
-        }
-    }
-    void Send(const Bytes& b) {
-        SendBytes(peer, b);
-        enet_host_flush(client);
-    }
-    const NetMsg* Last(NetKind kind) const {
-        for (auto it = received.rbegin(); it != received.rend(); ++it)
-            if (it->kind == kind) return &*it;
-        return nullptr;
-    }
-
-    ENetHost* client = nullptr;
-    ENetPeer* peer = nullptr;
-    bool connected = false, closed = false;
-    std::vector<NetMsg> received;
-};
 
 class HostileGuestTest : public SessionTest {
 protected:

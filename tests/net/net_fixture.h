@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "net/hknetwork.h"
+#include "net/netmsg.h"
 
 namespace nettest {
 
@@ -48,6 +49,53 @@ inline void Settle(std::initializer_list<HkNetwork*> nets, const std::function<v
         if (raw) raw();
     }
 }
+
+inline void SendBytes(ENetPeer* peer, const std::vector<std::uint8_t>& b) {
+    ENetPacket* p = enet_packet_create(b.data(), b.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (enet_peer_send(peer, 0, p) < 0) enet_packet_destroy(p);
+}
+
+// A guest written directly against ENet, so that it can send anything.
+class RawGuest {
+public:
+    explicit RawGuest(std::uint16_t port) {
+        client = enet_host_create(nullptr, 1, 2, 0, 0);
+        ENetAddress a{};
+        enet_address_set_host_ip(&a, "127.0.0.1");
+        a.port = port;
+        peer = enet_host_connect(client, &a, 2, 0);
+    }
+    ~RawGuest() { enet_host_destroy(client); }
+    RawGuest(const RawGuest&) = delete;
+    RawGuest& operator=(const RawGuest&) = delete;
+    void Service() {
+        ENetEvent ev;
+        while (client && enet_host_service(client, &ev, 0) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_CONNECT) connected = true;
+            if (ev.type == ENET_EVENT_TYPE_DISCONNECT) closed = true;
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                NetMsg m;
+                NetRefusal why;
+                if (ParseNetMsg(ev.packet->data, ev.packet->dataLength, m, why)) received.push_back(m);
+                enet_packet_destroy(ev.packet);
+            }
+        }
+    }
+    void Send(const std::vector<std::uint8_t>& b) {
+        SendBytes(peer, b);
+        enet_host_flush(client);
+    }
+    const NetMsg* Last(NetKind kind) const {
+        for (auto it = received.rbegin(); it != received.rend(); ++it)
+            if (it->kind == kind) return &*it;
+        return nullptr;
+    }
+
+    ENetHost* client = nullptr;
+    ENetPeer* peer = nullptr;
+    bool connected = false, closed = false;
+    std::vector<NetMsg> received;
+};
 
 class SessionTest : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx2d/opengliridel.h"
 #include "net_fixture.h"
 
 using namespace __TARNEX__;
@@ -146,6 +147,36 @@ TEST_F(SessionTest, ATextTooLongForTheBufferDoesNotBlockTheNextOne) {
     EXPECT_STREQ(small, "");
     EXPECT_EQ(host.ReceiveMsg(to, small, sizeof small), 5u);
     EXPECT_STREQ(small, "short");
+}
+
+// The window's message pump services the session: a connecting machine is
+// answered and a guest's text taken in while the game only draws frames and
+// calls no NET command.
+TEST_F(SessionTest, TheMessagePumpServicesTheSession) {
+    HkNetwork* const before = pHkNet;
+    pHkNet = &host;
+    nettest::RawGuest raw(port);
+    const std::uint32_t start = enet_time_get();
+    while (!raw.connected && enet_time_get() - start < 2000) {
+        Iridel.WinMessages();
+        raw.Service();
+    }
+    EXPECT_TRUE(raw.connected);
+
+    HkNetwork guest;
+    ASSERT_EQ(Join(guest), kNetOk);
+    const std::uint32_t hostPlayer = Create(host, "host");
+    const std::uint32_t guestPlayer = Create(guest, "guest");
+    ASSERT_TRUE(guest.SendMsg(guestPlayer, hostPlayer, "hello", true));
+    // Only the pump runs on the host's side until the text is in its queue.
+    const std::uint32_t sent = enet_time_get();
+    while (enet_time_get() - sent < 200) {
+        Iridel.WinMessages();
+        guest.Service(0);
+    }
+    pHkNet = before;
+    EXPECT_EQ(host.QueuedTexts(), 1u);
+    EXPECT_EQ(Receive(host, hostPlayer), "hello");
 }
 
 TEST(Session, WithoutASessionEverythingIsEmpty) {
