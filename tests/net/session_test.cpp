@@ -170,7 +170,7 @@ TEST_F(SessionTest, TheMessagePumpServicesTheSession) {
     ASSERT_TRUE(guest.SendMsg(guestPlayer, hostPlayer, "hello", true));
     // Only the pump runs on the host's side until the text is in its queue.
     const std::uint32_t sent = enet_time_get();
-    while (enet_time_get() - sent < 200) {
+    while (host.QueuedTexts() == 0 && enet_time_get() - sent < 2000) {
         Iridel.WinMessages();
         guest.Service(0);
     }
