@@ -91,8 +91,15 @@ bool DecodeBMP(const std::uint8_t* data, std::size_t size, BmpImage& image, std:
                       (long long)needed, (long long)h.dataOffset,
                       (long long)(size - h.dataOffset));
 
-    const std::uint8_t* palette = data + kHeadersSize;
-    std::size_t paletteEntries = (h.dataOffset - kHeadersSize) / kPaletteEntrySize;
+    // The palette follows the information header, which later versions of the
+    // format make longer than the 40 bytes read; a size that does not fit
+    // before the pixel data is not believed.
+    std::size_t paletteStart = kHeadersSize;
+    const std::size_t infoSize = U32(data + kFileHeaderSize + kOffInfoSize);
+    if (infoSize > kInfoHeaderSize && infoSize <= h.dataOffset - kFileHeaderSize)
+        paletteStart = kFileHeaderSize + infoSize;
+    const std::uint8_t* palette = data + paletteStart;
+    std::size_t paletteEntries = (h.dataOffset - paletteStart) / kPaletteEntrySize;
     if (paletteEntries > kMaxPaletteEntries) paletteEntries = kMaxPaletteEntries;
 
     image.width = h.width;

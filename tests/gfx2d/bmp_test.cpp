@@ -76,15 +76,20 @@ TEST(BmpDecode, EightBitPicturesGoThroughThePalette) {
     s.bits = 8;
     s.palette = {0x000000, 0x8000FF, 0x00FF00, 0x123456};
     s.pixel = [](int x, int y) { return std::uint32_t((x + y * 3) % 4); };
-    for (bool topDown : {false, true}) {
-        s.topDown = topDown;
-        const auto file = BuildBmp(s);
-        BmpImage img;
-        std::string why;
-        ASSERT_TRUE(DecodeBMP(file.data(), file.size(), img, &why)) << why;
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 3; ++x) EXPECT_EQ(img.At(x, y), s.palette[(x + y * 3) % 4]);
-    }
+    // The palette follows the information header, also the longer headers of
+    // the format's later versions (108 and 124 bytes).
+    for (int infoSize : {40, 108, 124})
+        for (bool topDown : {false, true}) {
+            s.topDown = topDown;
+            s.infoSize = infoSize;
+            const auto file = BuildBmp(s);
+            BmpImage img;
+            std::string why;
+            ASSERT_TRUE(DecodeBMP(file.data(), file.size(), img, &why)) << why;
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 3; ++x)
+                    EXPECT_EQ(img.At(x, y), s.palette[(x + y * 3) % 4]) << infoSize;
+        }
 }
 
 TEST(BmpDecode, RefusesBrokenFields) {

@@ -19,19 +19,20 @@ std::vector<std::uint8_t> BuildBmp(const BmpSpec& s) {
     const int bpp = s.bits / 8;
     const std::size_t stride = (std::size_t(s.width) * bpp + 3) & ~std::size_t(3);
     const std::size_t paletteBytes = s.bits == 8 ? s.palette.size() * 4 : 0;
-    const std::size_t offset = 54 + paletteBytes;
+    const std::size_t offset = 14 + std::size_t(s.infoSize) + paletteBytes;
     std::vector<std::uint8_t> b;
     b.push_back('B');
     b.push_back('M');
     Put(b, static_cast<std::uint32_t>(offset + stride * s.height), 4);
     Put(b, 0, 4);
     Put(b, static_cast<std::uint32_t>(offset), 4);
-    Put(b, 40, 4);
+    Put(b, static_cast<std::uint32_t>(s.infoSize), 4);
     Put(b, static_cast<std::uint32_t>(s.width), 4);
     Put(b, static_cast<std::uint32_t>(s.topDown ? -s.height : s.height), 4);
     Put(b, 1, 2);
     Put(b, static_cast<std::uint32_t>(s.bits), 2);
     for (int i = 0; i < 6; ++i) Put(b, 0, 4);
+    while (b.size() < 14 + std::size_t(s.infoSize)) b.push_back(0);
     for (std::uint32_t c : s.palette) {
         if (s.bits != 8) break;
         Put(b, (c >> 16) & 0xFF, 1);

@@ -15,6 +15,7 @@ struct BmpSpec {
     int width = 4, height = 3;
     int bits = 24;
     bool topDown = false;
+    int infoSize = 40;  // the information header's size; longer ones are zero-filled
     std::vector<std::uint32_t> palette;  // 8 bits: 0x00BBGGRR entries
     std::function<std::uint32_t(int x, int y)> pixel = [](int, int) { return 0x336699u; };
 };
