@@ -115,7 +115,10 @@ bool InsidePolygon(float* point, float (*polygon)[3], long count) {
         Sub(polygon[(i + 1) % count], point, b);
         const float lengths = Length(a) * Length(b);
         if (lengths <= 1e-8f) continue;  // the point sits on this corner
-        sum += std::acos(static_cast<double>(Dot(a, b) / lengths));
+        // Rounding can take the cosine a hair past -1 for a point on an edge,
+        // where acos would give NaN and the point fall outside.
+        const double cosine = static_cast<double>(Dot(a, b) / lengths);
+        sum += std::acos(std::fmax(-1.0, std::fmin(1.0, cosine)));
     }
     return sum >= kInside;
 }

@@ -149,6 +149,22 @@ TEST(InsidePolygon, AngleSum) {
     }
 }
 
+// A point on an edge is inside, whatever the rounding of its angles.
+TEST(InsidePolygon, PointsOnTheEdgesAreInside) {
+    int outside = 0;
+    for (int k = 0; k < 1000; ++k) {
+        float tri[3][3];
+        for (int c = 0; c < 3; ++c)
+            for (int a = 0; a < 3; ++a) tri[c][a] = 10.0f * std::sin(1.3f * k + 2.1f * c + 0.7f * a);
+        const int e = k % 3;
+        const float t = 0.1f + 0.8f * std::fabs(std::sin(0.37f * k));
+        float p[3];
+        for (int a = 0; a < 3; ++a) p[a] = tri[e][a] + t * (tri[(e + 1) % 3][a] - tri[e][a]);
+        outside += InsidePolygon(p, tri, 3) ? 0 : 1;
+    }
+    EXPECT_EQ(outside, 0) << "of 1000 points on edges";
+}
+
 TEST(EdgeSphere, StrictDistanceToTheNearestEdgePoint) {
     float tri[3][3] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
     struct Case {
