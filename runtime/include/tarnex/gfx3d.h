@@ -33,7 +33,7 @@ void X_SAVEOBJ(const WyStr& name, double slot);
 //   X_SETTEXTURE (texture, second)        bind sprite slots for 3D drawing (-1: none)
 //   X_MIPMAPPING (mode)                   texture variant of X_SETTEXTURE (until SHOWSCREEN)
 //   X_AUTONORMALS (mode)                  normals of X_OBJEND: 1 per vertex, 2 welded
-//                                         (0 as 1)
+//                                         (the mode is taken modulo 3; anything but 2 as 1)
 //   X_SPRITE (sprite, x, y, z, scale)     camera-facing sprite standing on (x, y, z)
 //   X_WORLD2SCREEN (x, y, z, sx, sy, sz)  window position and depth of a point
 //   X_DRAWAXES (x, y, z)                  three labelled axes, 100 units long
