@@ -1,6 +1,5 @@
 // Program path, private temporary directory, current directory and the small
 // file operations of the run-time, on POSIX.
-#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/fs.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -54,18 +54,10 @@ std::string GetCurrentDir() {
 bool SetCurrentDir(const char* path) { return path && chdir(path) == 0; }
 
 bool AppendToFile(const char* path, const void* data, std::size_t size) {
-    int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = OpenFileAppend(path);
     if (fd < 0) return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const char* p = static_cast<const char*>(data);
-    while (ok && size > 0) {
-        ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else { p += n; size -= static_cast<std::size_t>(n); }
-    }
-    close(fd);
+    bool ok = WriteFile(fd, data, size);
+    CloseFile(fd);
     return ok;
 }
 
@@ -75,6 +67,5 @@ bool DeleteFile(const char* path) {
     if (S_ISDIR(st.st_mode)) return false;
     return unlink(path) == 0;
 }
-
 
 }  // namespace plat
