@@ -34,7 +34,6 @@ mpv_handle* g_mpv = nullptr;
 mpv_render_context* g_render = nullptr;
 bool g_ended = false;    // an end-of-file event arrived
 bool g_seeking = false;  // a seek to the start has not finished yet
-bool g_drawn = false;    // a picture is in the framebuffer object
 GLuint g_fbo = 0, g_texture = 0;
 int g_fboW = 0, g_fboH = 0;
 
@@ -68,7 +67,6 @@ void FreeTarget() {
     if (g_texture) glDeleteTextures(1, &g_texture);
     g_fbo = g_texture = 0;
     g_fboW = g_fboH = 0;
-    g_drawn = false;
 }
 
 // The framebuffer object mpv draws into, w x h.
@@ -173,7 +171,7 @@ void MediaClose() {
         mpv_terminate_destroy(g_mpv);
         g_mpv = nullptr;
     }
-    g_ended = g_seeking = g_drawn = false;
+    g_ended = g_seeking = false;
 }
 
 bool MediaIsOpen() { return g_mpv != nullptr; }
@@ -252,7 +250,6 @@ bool MediaRender(int x, int y, int w, int h) {
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     if (drawn) {
-        g_drawn = true;
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glClearColor(0, 0, 0, 1);
