@@ -21,30 +21,29 @@ double g_scriptMicros = 0;
 std::uint64_t ScriptCounter() { return static_cast<std::uint64_t>(g_scriptMicros); }
 const Clock kScriptClock = {&ScriptCounter, 1000000};
 
+}  // namespace
+
 // A scripted run uses the scripted clock from the very first reading (the
 // renderer reads the frequency during static construction).
 void ChooseClock() {
     static bool chosen = false;
     if (chosen) return;
     chosen = true;
-    if (ActiveScript() && !g_scriptClock) StartScriptClock();
+    if (ActiveScript()) {
+        g_scriptClock = true;
+        g_scriptMicros = 1000000.0;  // one virtual second after an arbitrary start
+        g_clock = &kScriptClock;
+    }
 }
 
-}  // namespace
-
-void StartScriptClock() {
-    g_scriptClock = true;
-    g_scriptMicros = 1000000.0;  // one virtual second after an arbitrary start
-    g_clock = &kScriptClock;
-}
-bool ScriptClockActive() { return g_scriptClock; }
 void AdvanceScriptClock(double ms) {
     if (g_scriptClock) g_scriptMicros += ms * 1000.0;
 }
 
 std::uint64_t Counter() {
     ChooseClock();
-    return g_clock ? g_clock->counter() : SDL_GetPerformanceCounter(); }
+    return g_clock ? g_clock->counter() : SDL_GetPerformanceCounter();
+}
 
 std::uint64_t CounterFrequency() {
     ChooseClock();

@@ -2,14 +2,12 @@
 // runtime/platform includes this.
 #pragma once
 
-#include <cstdint>
-
 namespace plat {
 
-// The scripted clock: active when a script runs; advanced by the event pump
-// and the frame end.
+// The scripted clock: taken on the clock's first use when a script runs
+// (later calls do nothing); in a scripted run, advanced by the event pump and
+// the frame end.
+void ChooseClock();
 void AdvanceScriptClock(double ms);
-bool ScriptClockActive();
-void StartScriptClock();
 
 }  // namespace plat

@@ -134,7 +134,7 @@ void HandleEvent(const SDL_Event& e) {
 
 bool CreateWindow(const char* title, int x, int y, int w, int h) {
     if (g_window) return true;
-    if (ActiveScript() && !ScriptClockActive()) StartScriptClock();
+    ChooseClock();
     if (!InitVideo()) return false;
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
