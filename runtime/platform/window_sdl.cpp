@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -350,13 +351,16 @@ void OnFrameEnd() {
     const Script* s = ActiveScript();
     std::uint64_t presenting = g_frames + 1;
     if (s) {
-        for (const ScriptAction& a : s->actions) {
-            if (a.frame > presenting) break;
-            if (a.frame == presenting && a.kind == ScriptAction::Screenshot && g_window) {
+        // The actions are sorted by frame: start at the first of this one.
+        auto a = std::lower_bound(
+            s->actions.begin(), s->actions.end(), presenting,
+            [](const ScriptAction& x, std::uint64_t frame) { return x.frame < frame; });
+        for (; a != s->actions.end() && a->frame == presenting; ++a) {
+            if (a->kind == ScriptAction::Screenshot && g_window) {
                 int w, h;
                 SDL_GL_GetDrawableSize(g_window, &w, &h);
-                if (!SaveBackBufferBMP(a.path.c_str(), w, h))
-                    std::fprintf(stderr, "TARNEX_SCRIPT: cannot write %s\n", a.path.c_str());
+                if (!SaveBackBufferBMP(a->path.c_str(), w, h))
+                    std::fprintf(stderr, "TARNEX_SCRIPT: cannot write %s\n", a->path.c_str());
             }
         }
         AdvanceScriptClock(s->stepMs);
