@@ -1,4 +1,4 @@
-// joystick.h — game controllers and the mouse capture, for the input devices.
+// joystick.h — game controllers, for the input devices.
 //
 // Joysticks come from SDL's joystick subsystem, which works with or without
 // the window. Readings are raw: axes -32768 to 32767, hats as direction bits,
@@ -49,5 +49,4 @@ bool SetVirtualAxis(Joystick* joystick, int axis, int value);
 bool SetVirtualButton(Joystick* joystick, int button, bool down);
 bool SetVirtualHat(Joystick* joystick, int hat, unsigned directions);
 
-// ---- mouse capture
 }  // namespace plat

@@ -1,4 +1,4 @@
-// Joysticks and the mouse capture on SDL2.
+// Joysticks on SDL2.
 #include "platform/joystick.h"
 
 #include <SDL.h>
