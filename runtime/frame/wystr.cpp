@@ -210,11 +210,7 @@ TARNEX_DEFINE_FORMS(TARNEX_COMPARE_OPS)
 
 double LEN(CyStr text) { return double(std::strlen(text.c_str())); }
 double LEN(const WyStr& text) { return double(std::strlen(text.c_str())); }
-double LEN(double number) {
-    char buf[64];
-    NumberToText(number, buf, sizeof buf);
-    return double(std::strlen(buf));
-}
+double LEN(double number) { return double(std::strlen(NumText(number).buf)); }
 
 WyStr MID_Str(CyStr text, double start, double count) {
     const char* s = text.c_str();
