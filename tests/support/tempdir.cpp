@@ -13,13 +13,18 @@ namespace tarnex_test {
 
 namespace {
 
-// A new directory from mkdtemp under the system's temporary directory, or "".
+// A new directory from mkdtemp under the system's temporary directory, ending
+// with '/'; the test program stops when none can be made.
 std::string MakeDir() {
     std::string templ = "/tmp/tarnex-test-XXXXXX";
     std::error_code ec;
     const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
     if (!ec) templ = (base / "tarnex-test-XXXXXX").string();
-    return mkdtemp(templ.data()) ? templ + "/" : std::string();
+    if (!mkdtemp(templ.data())) {
+        std::perror("no temporary directory for the test");
+        std::abort();
+    }
+    return templ + "/";
 }
 
 // The directories made by FreshDir, removed when the test program ends.
@@ -36,10 +41,6 @@ struct MadeDirs {
 std::string FreshDir() {
     static MadeDirs made;
     std::string dir = MakeDir();
-    if (dir.empty()) {
-        std::perror("no temporary directory for the test");
-        std::abort();
-    }
     made.dirs.push_back(dir);
     return dir;
 }
@@ -50,10 +51,6 @@ PrivateTempDir::PrivateTempDir() {
         m_old = old;
     }
     m_path = MakeDir();
-    if (m_path.empty()) {
-        std::perror("no temporary directory for the test");
-        std::abort();
-    }
     setenv("TMPDIR", m_path.c_str(), 1);
 }
 
