@@ -19,14 +19,9 @@ void RandomList(MeshObjectX& m, int triangles) {
     std::uniform_real_distribution<float> pos(-50, 50);
     m.m_frames.Add(POLY_FRAME());
     for (int i = 0; i < triangles * 3; ++i) {
-        POLY_NODE n{};
-        n.pos[0] = pos(rng);
-        n.pos[1] = pos(rng);
-        n.pos[2] = pos(rng);
+        const float x = pos(rng), y = pos(rng), z = pos(rng);
+        POLY_NODE n = MakeNode(x, y, z, x / 100, z / 100, kWhite);
         n.normal[1] = 1;
-        n.tex[0] = n.pos[0] / 100;
-        n.tex[1] = n.pos[2] / 100;
-        n.colour = kWhite;
         m.m_frames[0].m_nodes.Add(n);
     }
     m.Compress();
@@ -36,20 +31,13 @@ void RandomList(MeshObjectX& m, int triangles) {
 void Terrain(MeshObjectX& m) {
     m.m_frames.Add(POLY_FRAME());
     for (int r = 0; r < 100; ++r) {
-        POLY_NODE marker{};
-        marker.colour = kMarkerStrip;
-        m.m_frames[0].m_nodes.Add(marker);
+        m.m_frames[0].m_nodes.Add(MakeNode(0, 0, 0, 0, 0, kMarkerStrip));
         for (int x = 0; x < 100; ++x)
-            for (int k = 0; k < 2; ++k) {
-                POLY_NODE n{};
-                n.pos[0] = static_cast<float>(x);
-                n.pos[2] = static_cast<float>(r + k);
-                n.pos[1] = static_cast<float>((x * 7 + (r + k) * 13) % 11);
-                n.tex[0] = x / 100.0f;
-                n.tex[1] = (r + k) / 100.0f;
-                n.colour = kWhite;
-                m.m_frames[0].m_nodes.Add(n);
-            }
+            for (int k = 0; k < 2; ++k)
+                m.m_frames[0].m_nodes.Add(MakeNode(static_cast<float>(x),
+                                                   static_cast<float>((x * 7 + (r + k) * 13) % 11),
+                                                   static_cast<float>(r + k), x / 100.0f,
+                                                   (r + k) / 100.0f, kWhite));
     }
     m.Compress();
 }

@@ -6,7 +6,6 @@
 #include <stdlib.h>
 
 #include <cmath>
-#include <cstring>
 
 #include <tarnex/gfx3d.h>
 
@@ -40,21 +39,12 @@ void Grid(MeshObjectX& m, int rows, int cols, int frames) {
     for (int k = 0; k < frames; ++k) {
         POLY_FRAME f;
         for (int j = 0; j < rows; ++j) {
-            POLY_NODE n;
-            std::memset(&n, 0, sizeof n);
-            n.colour = kMarkerStrip;
-            f.m_nodes.Add(n);
+            f.m_nodes.Add(MakeNode(0, 0, 0, 0, 0, kMarkerStrip));
             for (int i = 0; i <= cols; ++i)
                 for (int e = 0; e < 2; ++e) {
-                    std::memset(&n, 0, sizeof n);
                     const float x = i * 10.0f / cols - 5, y = (j + e) * 10.0f / rows - 5;
-                    n.pos[0] = x;
-                    n.pos[1] = y;
-                    n.pos[2] = 0.5f * std::sin(x + y + k);
-                    n.tex[0] = x / 10;
-                    n.tex[1] = y / 10;
-                    n.colour = 0x40C0FF;
-                    f.m_nodes.Add(n);
+                    f.m_nodes.Add(MakeNode(x, y, 0.5f * std::sin(x + y + k), x / 10, y / 10,
+                                           0x40C0FF));
                 }
         }
         m.m_frames.Add(std::move(f));

@@ -165,10 +165,12 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < files.size(); ++i)
         if (!ReadObj(argv[a + 1 + i], &files[i])) return 1;
 
-    std::vector<Corner> first = Triangles(files[0]);
+    std::vector<std::vector<Corner>> triangles;
+    for (const ObjFile& f : files) triangles.push_back(Triangles(f));
+    const std::vector<Corner>& first = triangles[0];
     bool allNormals = true;
-    for (const ObjFile& f : files)
-        for (const Corner& c : Triangles(f)) allNormals = allNormals && c.vn >= 0;
+    for (const std::vector<Corner>& tris : triangles)
+        for (const Corner& c : tris) allNormals = allNormals && c.vn >= 0;
     if (normals.empty()) normals = allNormals ? "file" : "smooth";
     if (normals == "file" && !allNormals) {
         Fail("-normals file: some corners have no vn");
@@ -182,7 +184,7 @@ int main(int argc, char** argv) {
     MeshObjectX mesh;
     for (std::size_t fi = 0; fi < files.size(); ++fi) {
         const ObjFile& obj = files[fi];
-        std::vector<Corner> tris = Triangles(obj);
+        const std::vector<Corner>& tris = triangles[fi];
         bool sameFaces = obj.faces.size() == files[0].faces.size();
         for (std::size_t k = 0; sameFaces && k < obj.faces.size(); ++k)
             sameFaces = obj.faces[k].size() == files[0].faces[k].size();

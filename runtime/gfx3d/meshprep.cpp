@@ -155,7 +155,7 @@ void MeshObject::AutoNormalsAfterCompression(bool normals, bool weld, bool tange
         for (std::int32_t i = 0; i < count; ++i) {
             POLY_NODE node;
             BuildNode(*this, f, i, &node);
-            if (node.colour > 0xFFFFFFFBu) {
+            if (IsReserved(node.colour)) {
                 kind = node.colour;
                 n = 0;
                 sinceMarker = 0;

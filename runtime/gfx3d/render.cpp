@@ -41,14 +41,6 @@ float FastSqrt(float x) {
 
 float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-void Normalise(float* v) {
-    const float len = std::sqrt(Dot(v, v));
-    if (len == 0.0f) return;
-    v[0] /= len;
-    v[1] /= len;
-    v[2] /= len;
-}
-
 bool HaveBuffers() { return glGenBuffersArb && glBindBufferArb && glBufferDataArb; }
 
 bool HaveMultitexture() {

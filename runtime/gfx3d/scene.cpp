@@ -67,6 +67,14 @@ void ColourChannels(std::uint32_t colour, float* rgb) {
     rgb[2] = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
 }
 
+void Normalise(float* v) {
+    float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (len == 0.0f) return;
+    v[0] /= len;
+    v[1] /= len;
+    v[2] /= len;
+}
+
 // ---------------------------------------------------------------- view
 
 float FastTan(float x) {
@@ -76,18 +84,6 @@ float FastTan(float x) {
                               z * (0.05337406f +
                                    z * (0.02456509f + z * (0.002900525f + z * 0.009516809f))))));
 }
-
-namespace {
-
-void Normalise(float* v) {
-    float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (len == 0.0f) return;
-    v[0] /= len;
-    v[1] /= len;
-    v[2] /= len;
-}
-
-}  // namespace
 
 void LookAtMatrix(float ex, float ey, float ez, float tx, float ty, float tz, float* m) {
     float f[3] = {ex - tx, ey - ty, ez - tz};

@@ -1,6 +1,6 @@
 // scenestate.h — helpers shared by the 3D scene, renderer, user-object and
 // collision code: argument conversion, the texture state of the 2D renderer,
-// colour unpacking.
+// colour unpacking, vector normalising.
 #pragma once
 
 #include <cstdint>
@@ -26,5 +26,7 @@ int CurrentTextureSlot();
 unsigned CurrentTextureName();
 // Red, green and blue of a packed colour (red in the low byte) as 0..1.
 void ColourChannels(std::uint32_t colour, float* rgb);
+// Scales the 3-vector v to unit length; a zero vector stays as it is.
+void Normalise(float* v);
 
 }  // namespace __TARNEX__

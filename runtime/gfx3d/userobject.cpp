@@ -2,9 +2,6 @@
 // sphere of the debug drawing.
 #include <GL/gl.h>
 
-#include <cmath>
-#include <cstring>
-
 #include <tarnex/gfx3d.h>
 
 #include "gfx3d/iridel3d.h"
@@ -20,14 +17,6 @@ std::uint32_t GroupMarker(int kind) {
         case 2: return kMarkerFan;
         default: return kMarkerStrip;
     }
-}
-
-void Normalise(float* v) {
-    const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (len == 0.0f) return;
-    v[0] /= len;
-    v[1] /= len;
-    v[2] /= len;
 }
 
 // The regular icosahedron on the unit sphere and its 20 faces.

@@ -42,13 +42,12 @@ bool Separates(const float* d, const float* c, const float* a1, const float* a2,
 
 bool IntersectCuboidAndTriangle(const float* centre, const float* a1, const float* a2,
                                 const float* a3, const float* A, const float* B, const float* C) {
-    float e[3][3], n[3], ab[3], ac[3];
+    float e[3][3], n[3], ac[3];
     Sub(B, A, e[0]);
     Sub(C, B, e[1]);
     Sub(A, C, e[2]);
-    Sub(B, A, ab);
     Sub(C, A, ac);
-    Cross(ab, ac, n);
+    Cross(e[0], ac, n);
     const float* axes[3] = {a1, a2, a3};
     for (const float* a : axes)
         if (Separates(a, centre, a1, a2, a3, A, B, C)) return false;

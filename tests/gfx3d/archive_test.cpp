@@ -1,8 +1,6 @@
 // X_LOADOBJ finds meshes in the data archive as well as on disk.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include <tarnex/files.h>
 #include <tarnex/gfx3d.h>
 
@@ -22,8 +20,7 @@ TEST(MeshArchive, LoadObjFromTheDataArchive) {
     ASSERT_TRUE(BuildShoeBox({{"obj/pokkel.ddd", meshtest::SmallAnimatedFile().Bytes()}}, false,
                              &archive));
     std::string path = dir + "data.sbx";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
+    meshtest::WriteFile(path, archive);
 
     SETSHOEBOX(CyStr(path.c_str()), CyStr(""));
     X_LOADOBJ(WyStr("obj/pokkel.ddd"), 3);

@@ -1,6 +1,7 @@
 #include "mesh_support.h"
 
 #include <cstring>
+#include <fstream>
 
 namespace meshtest {
 
@@ -38,6 +39,11 @@ std::vector<std::uint8_t> DDDFile::Bytes() const {
     }
     out.insert(out.end(), trailing.begin(), trailing.end());
     return out;
+}
+
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 DDDFile SmallAnimatedFile() {

@@ -31,6 +31,9 @@ struct DDDFile {
     std::vector<std::uint8_t> Bytes() const;
 };
 
+// Writes bytes to a file at path.
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
 // Two frames of a strip marker and four vertices, two colours, texture pairs.
 DDDFile SmallAnimatedFile();
 

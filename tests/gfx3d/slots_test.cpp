@@ -14,10 +14,7 @@ using namespace __TARNEX__;
 
 namespace {
 
-void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using meshtest::WriteFile;
 
 std::vector<std::uint8_t> SlotBytes(int slot) {
     std::vector<std::uint8_t> b;
