@@ -257,10 +257,7 @@ bool OpenGLIridel::GrabSprite(int slot, std::int16_t x, std::int16_t y, std::int
     // The copied area fits the texture; a negative size copies nothing.
     const int cw = w < 0 ? 0 : (w < tw ? w : tw);
     const int ch = h < 0 ? 0 : (h < th ? h : th);
-    if (HasGLContext()) glDeleteTextures(2, m_texNames[slot]);
-    m_texNames[slot][0] = m_texNames[slot][1] = 0;
-    delete[] m_alphaMask[slot];
-    m_alphaMask[slot] = nullptr;
+    FreeSprite(slot);
     GLuint name = 0;
     glGenTextures(1, &name);
     m_texNames[slot][0] = name;
