@@ -391,21 +391,19 @@ bool OpenGLIridel::SaveBMPFile(const char* file) {
 
 // ---------------------------------------------------------------- commands
 
-void LOADSPRITE(CyStr file, double slot) {
+namespace {
+// LOADSPRITE and LOADBUMPTEXTURE: a missing file leaves the slot as it was.
+void LoadSlot(CyStr file, double slot, bool normalMap) {
     const int n = ToInt(slot);
     std::string path;
     if (!ValidSlot(n) || !ResolveFile(file.c_str(), path)) return;
-    Iridel.FreeSprite(n);
-    Iridel.LoadSprite(n, path.c_str(), kSpriteKey, false);
+    Iridel.LoadSprite(n, path.c_str(), kSpriteKey, normalMap);
 }
+}  // namespace
 
-void LOADBUMPTEXTURE(CyStr file, double slot) {
-    const int n = ToInt(slot);
-    std::string path;
-    if (!ValidSlot(n) || !ResolveFile(file.c_str(), path)) return;
-    Iridel.FreeSprite(n);
-    Iridel.LoadSprite(n, path.c_str(), kSpriteKey, true);
-}
+void LOADSPRITE(CyStr file, double slot) { LoadSlot(file, slot, false); }
+
+void LOADBUMPTEXTURE(CyStr file, double slot) { LoadSlot(file, slot, true); }
 
 void LOADBMP(CyStr file) {
     std::string path;
