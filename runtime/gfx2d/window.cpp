@@ -43,11 +43,8 @@ OpenGLIridel::OpenGLIridel() {
 }
 
 OpenGLIridel::~OpenGLIridel() {
-    if (!m_context) {
-        FreeAll();
-        return;
-    }
     FreeAll();
+    if (!m_context) return;
     DoWindowed();
     plat::DestroyWindow();
     m_context = nullptr;
