@@ -5,6 +5,7 @@
 #include <tarnex/gfx2d.h>
 
 #include "gfx2d/opengliridel.h"
+#include "gfx2d/util2d.h"
 #include "gfx3d/iridel3d.h"
 #include "input/dxinput.h"
 #include "net/hknetwork.h"
@@ -138,11 +139,7 @@ void GETSCREENSIZE(double& width, double& height) {
 }
 
 void VIEWPORT(double x, double y, double width, double height) {
-    auto to16 = [](double v) {
-        long long i = (v == v && v < 9.2e18 && v > -9.2e18) ? static_cast<long long>(v) : 0;
-        return static_cast<std::int16_t>(static_cast<std::uint16_t>(i & 0xFFFF));
-    };
-    Iridel.Make2DViewport(to16(x), to16(y), to16(width), to16(height));
+    Iridel.Make2DViewport(To16(x), To16(y), To16(width), To16(height));
 }
 
 }  // namespace __TARNEX__

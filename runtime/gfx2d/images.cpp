@@ -163,6 +163,14 @@ bool MakeImageTexture(const BmpImage& img, int sx, int sy, int sw, int sh, std::
     return true;
 }
 
+// The whole file, and its headers when they are a readable BMP's; false when
+// the file cannot be read or its headers are not.
+bool ReadBMPFile(const char* file, std::vector<std::uint8_t>& data, BmpHeader& header) {
+    std::size_t size = 0;
+    return ReadFilePrefix(file, std::numeric_limits<std::size_t>::max(), data, size) &&
+           ReadBMPHeader(data.data(), data.size(), size, header);
+}
+
 bool ReadWholeBMP(const char* file, BmpImage& img) {
     std::vector<std::uint8_t> data;
     std::size_t size = 0;
@@ -202,18 +210,19 @@ bool OpenGLIridel::MakeBMPTexture(const char* file, int srcX, int srcY, int srcW
 bool OpenGLIridel::LoadSprite(int slot, const char* file, std::uint32_t key, bool normalMap) {
     if (!ValidSlot(slot)) return false;
     FreeSprite(slot);
-    int w, h;
-    GetBMPSize(file, &w, &h);
-    if (w == 0 || h == 0) return false;
+    // The file is read once: its headers give the size, its data the texture.
+    std::vector<std::uint8_t> data;
+    BmpHeader header;
+    if (!ReadBMPFile(file, data, header)) return false;
     BmpImage img;
     MadeTexture made;
-    if (!ReadWholeBMP(file, img) ||
+    if (!DecodeBMP(data.data(), data.size(), img) ||
         !MakeImageTexture(img, 0, 0, 0, 0, &m_texNames[slot][0], &m_texNames[slot][1], key, true,
                           normalMap, &made)) {
         // A picture that cannot be decoded leaves the slot free; its size
         // from the headers is still recorded.
-        m_imgW[slot] = static_cast<std::int16_t>(w);
-        m_imgH[slot] = static_cast<std::int16_t>(h);
+        m_imgW[slot] = static_cast<std::int16_t>(header.width);
+        m_imgH[slot] = static_cast<std::int16_t>(header.height);
         return true;
     }
     m_texW[slot] = static_cast<std::int16_t>(made.texW);
@@ -257,10 +266,7 @@ bool OpenGLIridel::GrabSprite(int slot, std::int16_t x, std::int16_t y, std::int
     // The copied area fits the texture; a negative size copies nothing.
     const int cw = w < 0 ? 0 : (w < tw ? w : tw);
     const int ch = h < 0 ? 0 : (h < th ? h : th);
-    if (HasGLContext()) glDeleteTextures(2, m_texNames[slot]);
-    m_texNames[slot][0] = m_texNames[slot][1] = 0;
-    delete[] m_alphaMask[slot];
-    m_alphaMask[slot] = nullptr;
+    FreeSprite(slot);
     GLuint name = 0;
     glGenTextures(1, &name);
     m_texNames[slot][0] = name;
@@ -278,13 +284,14 @@ bool OpenGLIridel::GrabSprite(int slot, std::int16_t x, std::int16_t y, std::int
 
 bool OpenGLIridel::LoadSurface(int n, const char* file, int) {
     if (!ValidSurface(n)) return false;
-    int w, h;
-    GetBMPSize(file, &w, &h);
-    if (w == 0 || h == 0) return false;
+    std::vector<std::uint8_t> data;
+    BmpHeader header;
+    if (!ReadBMPFile(file, data, header)) return false;
     FreeSurface(n);
     // The file is decoded once and cut into tiles from memory.
     BmpImage img;
-    if (!ReadWholeBMP(file, img)) return false;
+    if (!DecodeBMP(data.data(), data.size(), img)) return false;
+    const int w = header.width, h = header.height;
     SURFACE& s = m_surfaces[n];
     int rows = 0, cols = 0;
     for (int y0 = 0; y0 < h && rows < kSurfaceGrid; y0 += kSurfaceTile, ++rows) {
@@ -394,21 +401,19 @@ bool OpenGLIridel::SaveBMPFile(const char* file) {
 
 // ---------------------------------------------------------------- commands
 
-void LOADSPRITE(CyStr file, double slot) {
+namespace {
+// LOADSPRITE and LOADBUMPTEXTURE: a missing file leaves the slot as it was.
+void LoadSlot(CyStr file, double slot, bool normalMap) {
     const int n = ToInt(slot);
     std::string path;
     if (!ValidSlot(n) || !ResolveFile(file.c_str(), path)) return;
-    Iridel.FreeSprite(n);
-    Iridel.LoadSprite(n, path.c_str(), kSpriteKey, false);
+    Iridel.LoadSprite(n, path.c_str(), kSpriteKey, normalMap);
 }
+}  // namespace
 
-void LOADBUMPTEXTURE(CyStr file, double slot) {
-    const int n = ToInt(slot);
-    std::string path;
-    if (!ValidSlot(n) || !ResolveFile(file.c_str(), path)) return;
-    Iridel.FreeSprite(n);
-    Iridel.LoadSprite(n, path.c_str(), kSpriteKey, true);
-}
+void LOADSPRITE(CyStr file, double slot) { LoadSlot(file, slot, false); }
+
+void LOADBUMPTEXTURE(CyStr file, double slot) { LoadSlot(file, slot, true); }
 
 void LOADBMP(CyStr file) {
     std::string path;

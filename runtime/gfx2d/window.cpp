@@ -43,11 +43,8 @@ OpenGLIridel::OpenGLIridel() {
 }
 
 OpenGLIridel::~OpenGLIridel() {
-    if (!m_context) {
-        FreeAll();
-        return;
-    }
     FreeAll();
+    if (!m_context) return;
     DoWindowed();
     plat::DestroyWindow();
     m_context = nullptr;
@@ -164,21 +161,8 @@ void OpenGLIridel::ChangeSize(int width, int height) {
 void OpenGLIridel::ResizeAuto() { Make2DViewport(0, 0, 0, 0); }
 
 void OpenGLIridel::FreeAll() {
-    const bool gl = m_context != nullptr && plat::HasWindow();
-    for (int i = 0; i < kSpriteSlots; ++i) {
-        if (gl) glDeleteTextures(2, m_texNames[i]);
-        m_texNames[i][0] = m_texNames[i][1] = 0;
-        m_texW[i] = m_texH[i] = -1;
-        delete[] m_alphaMask[i];
-        m_alphaMask[i] = nullptr;
-    }
-    for (SURFACE& s : m_surfaces) {
-        if (gl)
-            for (int c = 0; c < s.cols; ++c)
-                for (int r = 0; r < s.rows; ++r)
-                    if (s.tex[c][r]) glDeleteTextures(1, &s.tex[c][r]);
-        std::memset(&s, 0, sizeof s);
-    }
+    for (int i = 0; i < kSpriteSlots; ++i) FreeSprite(i);
+    for (int n = 0; n < kSurfaces; ++n) FreeSurface(n);
 }
 
 // No path saves the desktop's windows, so there is nothing to put back: what

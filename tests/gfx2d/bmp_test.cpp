@@ -26,13 +26,6 @@ BmpSpec Gradient(int bits, int w = 5, int h = 3) {
     return s;
 }
 
-// The test files go when the program ends.
-class ScratchCleanup : public ::testing::Environment {
-public:
-    void TearDown() override { RemoveScratchDir(); }
-};
-const auto* const g_cleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
-
 }  // namespace
 
 TEST(BmpDecode, ReadsEachDepthTheRightWayUp) {

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
@@ -17,6 +16,7 @@
 #include "gfx2d/bmp.h"
 #include "gfx2d/opengliridel.h"
 #include "gl_fixture.h"
+#include "support/tempdir.h"
 
 using namespace __TARNEX__;
 using namespace gfx2dtest;
@@ -143,15 +143,8 @@ TEST_F(FontTest, BlackIsTransparentInFonts) {
 
 namespace {
 
-// The loaders' fatal path: error 3 recorded, then the end of the program.
-// Runs in a child process with its own temporary directory.
-std::string EndLog(const std::string& dir) {
-    std::ifstream in(dir + "/ErrorLog.txt", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
+// The loaders' fatal path (error 3 recorded, then the end of the program)
+// runs in a child process with its own temporary directory.
 class FatalTest : public GLTest {
 protected:
     void SetUp() override {
@@ -190,7 +183,8 @@ TEST_F(FatalTest, UnreadablePicturesEndTheProgramWithError3) {
                 std::exit(42);  // not reached
             },
             ::testing::ExitedWithCode(0), "");
-        EXPECT_THAT(EndLog(dir), ::testing::HasSubstr("-End On Line\r\n3\r\n"));
+        EXPECT_THAT(tarnex_test::ReadFile(dir + "/ErrorLog.txt"),
+                    ::testing::HasSubstr("-End On Line\r\n3\r\n"));
     }
 }
 

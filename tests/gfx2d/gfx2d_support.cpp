@@ -1,11 +1,9 @@
 #include "gfx2d_support.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <random>
 
+#include "support/tempdir.h"
 
 namespace gfx2dtest {
 
@@ -67,31 +65,17 @@ void Poke16(std::vector<std::uint8_t>& f, std::size_t at, std::uint16_t v) {
     f[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-namespace {
-bool g_ownScratch = false;
-}  // namespace
-
 std::string ScratchDir() {
     static std::string dir;
-    if (dir.empty() && std::getenv("TARNEX_GFX2D_SCRATCH")) dir = std::getenv("TARNEX_GFX2D_SCRATCH");
     if (dir.empty()) {
-        namespace fs = std::filesystem;
-        std::random_device rd;
-        char name[64];
-        std::snprintf(name, sizeof name, "tarnex-gfx2d-%08x%08x", rd(), rd());
-        fs::path p = fs::temp_directory_path() / name;
-        fs::create_directories(p);
-        dir = p.string() + "/";
-        g_ownScratch = true;
-        setenv("TARNEX_GFX2D_SCRATCH", dir.c_str(), 1);  // child processes share it
+        if (const char* shared = std::getenv("TARNEX_GFX2D_SCRATCH")) {
+            dir = shared;
+        } else {
+            dir = tarnex_test::FreshDir();  // removed when this process ends
+            setenv("TARNEX_GFX2D_SCRATCH", dir.c_str(), 1);  // child processes share it
+        }
     }
     return dir;
-}
-
-void RemoveScratchDir() {
-    if (!g_ownScratch) return;
-    std::error_code ec;
-    std::filesystem::remove_all(ScratchDir(), ec);
 }
 
 std::string WriteScratch(const std::string& name, const std::vector<std::uint8_t>& bytes) {

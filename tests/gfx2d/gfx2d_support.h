@@ -25,11 +25,10 @@ std::vector<std::uint8_t> BuildBmp(const BmpSpec& layout);
 void Poke32(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t value);
 void Poke16(std::vector<std::uint8_t>& file, std::size_t at, std::uint16_t value);
 
-// A fresh directory for the test's files, and files in it.
+// A fresh directory for the test's files, ending with '/', and files in it.
+// Child processes share their parent's; the process that made it removes it
+// when it ends.
 std::string ScratchDir();
-// Removes the directory when this process made it (child processes share
-// their parent's and leave it alone).
-void RemoveScratchDir();
 std::string WriteScratch(const std::string& name, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace gfx2dtest
