@@ -28,9 +28,13 @@ std::string MakeDir() {
 }
 
 // The directories made by FreshDir, removed when the test program ends.
+// A forked child (a death test) that exits leaves them to the process that
+// made them.
 struct MadeDirs {
     std::vector<std::string> dirs;
+    pid_t owner = getpid();
     ~MadeDirs() {
+        if (getpid() != owner) return;
         std::error_code ec;
         for (const std::string& d : dirs) std::filesystem::remove_all(d, ec);
     }
