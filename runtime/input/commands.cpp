@@ -52,10 +52,7 @@ WyStr INKEY_Str() {
 
 double KEYWAIT() {
     if (!pDXin) return 0;
-    while (!pDXin->AnyKey()) {
-        Iridel.WinMessages();
-        plat::Sleep(1);
-    }
+    while (!pDXin->AnyKey()) WaitStep();
     while (pDXin->AnyKey()) {
     }
     return 0;

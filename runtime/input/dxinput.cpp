@@ -134,13 +134,11 @@ void DXInput::DXtoVK(bool hasKeyboard) {
 
 void DXInput::GetKeyboardStatus() {
     std::memset(m_keyState, 0, sizeof m_keyState);
-    if (m_keyboard) {
-        for (std::size_t i = 0; i < kKeyTableSize; ++i)
-            if (plat::KeyDown(kKeyTable[i].scancode)) m_keyState[kKeyTable[i].dik] = 0x80;
-    } else {
-        for (int k = 0; k < 255; ++k)
-            if (m_keyTable[k] != kNoKey && plat::AsyncKeyDown(m_keyTable[k])) m_keyState[k] = 0x80;
-    }
+    // Without the keyboard state KeyIsDown reads each key as it is asked for,
+    // so there is nothing to gather here.
+    if (!m_keyboard) return;
+    for (std::size_t i = 0; i < kKeyTableSize; ++i)
+        if (plat::KeyDown(kKeyTable[i].scancode)) m_keyState[kKeyTable[i].dik] = 0x80;
 }
 
 bool DXInput::KeyIsDown(int k) const {

@@ -62,7 +62,8 @@ public:
 
     int CreateDInput(void* window, void* instance, bool wantMouse);
     void GetKeyboardStatus();
-    // Whether key k (a DirectInput number) is down in the key state.
+    // Whether key k (a DirectInput number) is down: in the key state, or,
+    // without the platform keyboard state, read from its scan code now.
     bool KeyIsDown(int k) const;
     int GetKeyChar();
     int Scan2Ascii(int k);

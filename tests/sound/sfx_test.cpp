@@ -80,9 +80,14 @@ TEST_F(Sfx, LoadKeepsOneToFourCopiesInSlotsUpTo127) {
         LOADSOUND(file.c_str(), c.slot, c.copies);
         EXPECT_EQ(DXwav[c.index].copies, c.kept) << "slot " << c.slot << " copies " << c.copies;
     }
-    // A negative slot and one that is not a number name no slot.
-    LOADSOUND(file.c_str(), -1, 1);
-    LOADSOUND(file.c_str(), std::nan(""), 1);
+    // A negative slot and one that is not a number name no slot: none changes.
+    for (double slot : {-1.0, std::nan("")}) {
+        int before[kSoundSlots];
+        for (int i = 0; i < kSoundSlots; ++i) before[i] = DXwav[i].copies;
+        LOADSOUND(file.c_str(), slot, 3);
+        for (int i = 0; i < kSoundSlots; ++i)
+            EXPECT_EQ(DXwav[i].copies, before[i]) << "slot " << slot << " changed slot " << i;
+    }
 }
 
 TEST_F(Sfx, MissingFileKeepsTheSoundAnUnusableOneEmptiesTheSlot) {

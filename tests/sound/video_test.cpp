@@ -132,7 +132,8 @@ TEST_F(Video, ShowScreenStartsMusicAgainThatHasPlayedOut) {
 }
 
 // Runs a video command in a child process whose input comes from script;
-// the child exits with 0 when check holds for the result and frame count.
+// the child exits with 0 when the command returned 0 after minFrames to
+// maxFrames frames.
 void RunScripted(const std::string& dir, const std::string& script, double (*command)(CyStr),
                  const std::string& video, int minFrames, int maxFrames, bool holdSpace) {
     std::ofstream(dir + "input.txt") << script;
