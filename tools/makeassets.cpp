@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -320,11 +319,6 @@ bool MakeBlock(const std::string& dir) {
     return SaveMesh(dir + "/block01.ddd", {f});
 }
 
-}  // namespace
-
-// The character, the landscape and the water live in the second half below.
-namespace {
-
 // ---------------------------------------------------------------- character
 
 // Texture regions of pokkel.bmp (128 x 128): two mapped 64 x 64 regions on
@@ -487,26 +481,15 @@ Frame PoseFrame(const std::vector<Part>& parts, const Pose& pose) {
     for (const Part& part : parts) {
         Mat3 limb;
         Vec3 joint;
-        switch (part.limb) {
-            case Part::kTrunk:
-                break;
-            case Part::kArmL:
-            case Part::kArmR: {
-                const int i = part.limb == Part::kArmL ? 0 : 1;
-                const float side = i == 0 ? 1.0f : -1.0f;
-                // Swinging forward turns the hanging arm from -y towards +z.
-                limb = RotZ(pose.armSpread[i] * side) * RotX(-pose.armSwing[i]);
-                joint = i == 0 ? kShoulderL : kShoulderR;
-                break;
-            }
-            case Part::kLegL:
-            case Part::kLegR: {
-                const int i = part.limb == Part::kLegL ? 0 : 1;
-                const float side = i == 0 ? 1.0f : -1.0f;
-                limb = RotZ(pose.legSpread[i] * side) * RotX(-pose.legSwing[i]);
-                joint = i == 0 ? kHipL : kHipR;
-                break;
-            }
+        if (part.limb != Part::kTrunk) {
+            const bool arm = part.limb == Part::kArmL || part.limb == Part::kArmR;
+            const int i = part.limb == Part::kArmL || part.limb == Part::kLegL ? 0 : 1;
+            const float side = i == 0 ? 1.0f : -1.0f;
+            const float spread = arm ? pose.armSpread[i] : pose.legSpread[i];
+            const float swing = arm ? pose.armSwing[i] : pose.legSwing[i];
+            // Swinging forward turns the hanging limb from -y towards +z.
+            limb = RotZ(spread * side) * RotX(-swing);
+            joint = arm ? (i == 0 ? kShoulderL : kShoulderR) : (i == 0 ? kHipL : kHipR);
         }
         for (Vertex v : part.rest.verts) {
             v.p = joint + limb(v.p - joint);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "files/hkfilesystem.h"
 #include "gfx2d/bmp.h"
 #include "gfx3d/iridel3d.h"
 #include "gfx3d/meshobject.h"

@@ -8,13 +8,10 @@
 #include "pokkel3d.h"
 
 using namespace __TARNEX__;
-using pokkeltest::MakeLevel;
-using pokkeltest::Object;
+using namespace pokkeltest;
 
 namespace {
 
-constexpr int kGround = pokkeltest::kGround, kUnit = pokkeltest::kUnit,
-              kLedge = pokkeltest::kLedge, kPool = pokkeltest::kPool, kSlab = pokkeltest::kSlab;
 constexpr double kNaN = NAN;  // "not checked"
 
 const Object kFlat[] = {{kGround, 0, 0, 0, 0}};

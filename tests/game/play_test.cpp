@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx2d/bmp.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -161,61 +161,50 @@ TEST_F(Play, SwimsAndLeapsOut) {
     EXPECT_GT(Peak(t, first_swim - t.begin()), depth + 4) << "swam up and leapt out";
 }
 
-struct Bmp {
-    int w = 0, h = 0;
-    std::vector<std::uint8_t> px;  // rows top first, r g b
-    bool Load(const std::string& path) {
-        std::ifstream f(path, std::ios::binary);
-        std::vector<std::uint8_t> d((std::istreambuf_iterator<char>(f)), {});
-        if (d.size() < 54 || d[0] != 'B' || d[1] != 'M') return false;
-        auto u32 = [&](int o) { return d[o] | d[o + 1] << 8 | d[o + 2] << 16 | d[o + 3] << 24; };
-        const int off = u32(10);
-        w = u32(18);
-        h = u32(22);
-        if (d[28] != 24 || h <= 0) return false;
-        const int stride = (w * 3 + 3) / 4 * 4;
-        if (d.size() < static_cast<size_t>(off + stride * h)) return false;
-        px.resize(static_cast<size_t>(w) * h * 3);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const std::uint8_t* s = &d[off + (h - 1 - y) * stride + x * 3];
-                std::uint8_t* t = &px[(static_cast<size_t>(y) * w + x) * 3];
-                t[0] = s[2];
-                t[1] = s[1];
-                t[2] = s[0];
-            }
-        return true;
-    }
-    const std::uint8_t* At(int x, int y) const { return &px[(static_cast<size_t>(y) * w + x) * 3]; }
-    template <typename F>
-    int Count(int x0, int y0, int x1, int y1, F keep) const {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) n += keep(At(x, y)) ? 1 : 0;
-        return n;
-    }
-};
+// Channel k (0 red, 1 green, 2 blue) of a decoded colour.
+int Channel(std::uint32_t c, int k) { return static_cast<int>((c >> (8 * k)) & 0xFF); }
+
+// The pixels of the rectangle x0..x1, y0..y1 (ends excluded) that keep accepts.
+template <typename F>
+int Count(const __TARNEX__::BmpImage& img, int x0, int y0, int x1, int y1, F keep) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += keep(img.At(x, y)) ? 1 : 0;
+    return n;
+}
 
 // The player standing on the block, seen from behind: sky over the level,
 // the yellow character in the middle of the picture, the status line.
 TEST_F(Play, ScreenshotShowsSkyCharacterAndStatus) {
     RunGame("5 mousemove 80 0\n60 screenshot " + Shot("shot.bmp") + "\n61 quit\n");
-    Bmp b;
-    ASSERT_TRUE(b.Load(Shot("shot.bmp")));
-    ASSERT_EQ(b.w, 640);
-    ASSERT_EQ(b.h, 480);
-    auto sky = [](const std::uint8_t* p) { return p[0] == 128 && p[1] == 128 && p[2] == 255; };
-    auto yellow = [](const std::uint8_t* p) { return p[0] > 180 && p[1] > 120 && p[2] < 110; };
+    const std::string file = tarnex_test::ReadFile(Shot("shot.bmp"));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
+    __TARNEX__::BmpHeader header;
+    ASSERT_TRUE(__TARNEX__::ReadBMPHeader(bytes, file.size(), file.size(), header));
+    ASSERT_EQ(header.bitCount, 24);
+    ASSERT_FALSE(header.topDown);
+    __TARNEX__::BmpImage b;
+    ASSERT_TRUE(__TARNEX__::DecodeBMP(bytes, file.size(), b));
+    ASSERT_EQ(b.width, 640);
+    ASSERT_EQ(b.height, 480);
+    auto sky = [](std::uint32_t c) {
+        return Channel(c, 0) == 128 && Channel(c, 1) == 128 && Channel(c, 2) == 255;
+    };
+    auto yellow = [](std::uint32_t c) {
+        return Channel(c, 0) > 180 && Channel(c, 1) > 120 && Channel(c, 2) < 110;
+    };
     // The sky band at the top, right of the text.
-    EXPECT_EQ(b.Count(200, 0, 640, 10, sky), 440 * 10);
+    EXPECT_EQ(Count(b, 200, 0, 640, 10, sky), 440 * 10);
     // The character is drawn at the middle of the window, above the feet the
     // camera looks at.
-    EXPECT_GT(b.Count(220, 20, 420, 240, yellow), 5000);
-    EXPECT_LT(b.Count(0, 300, 640, 480, yellow), 200) << "only the feet reach below the centre";
+    EXPECT_GT(Count(b, 220, 20, 420, 240, yellow), 5000);
+    EXPECT_LT(Count(b, 0, 300, 640, 480, yellow), 200) << "only the feet reach below the centre";
     // "0.0 - 0.0" at the top left: light text pixels over the sky.
-    auto light = [](const std::uint8_t* p) { return p[0] > 180 && p[1] > 180 && p[2] > 180; };
-    EXPECT_GT(b.Count(0, 0, 120, 16, light), 30);
-    EXPECT_EQ(b.Count(130, 0, 640, 16, light), 0);
+    auto light = [](std::uint32_t c) {
+        return Channel(c, 0) > 180 && Channel(c, 1) > 180 && Channel(c, 2) > 180;
+    };
+    EXPECT_GT(Count(b, 0, 0, 120, 16, light), 30);
+    EXPECT_EQ(Count(b, 130, 0, 640, 16, light), 0);
 }
 
 }  // namespace

@@ -5,13 +5,9 @@
 #include "pokkel3d.h"
 
 using namespace __TARNEX__;
-using pokkeltest::MakeLevel;
-using pokkeltest::Object;
+using namespace pokkeltest;
 
 namespace {
-
-constexpr int kGround = pokkeltest::kGround, kUnit = pokkeltest::kUnit,
-              kLedge = pokkeltest::kLedge, kPool = pokkeltest::kPool, kSlab = pokkeltest::kSlab;
 
 TEST(Collision, BoxAgainstSolidObjectsOnly) {
     // Ground top at 0; a unit box spanning x 4..6, y 1..3; a water volume
