@@ -82,6 +82,10 @@ std::string SanitisedEntryName(const std::string& name, std::size_t maxLength);
 // The case-blind suffix rule: entry matches a request that ends with it.
 bool EntryMatches(const std::string& entry, const char* requested);
 
+// The first entry in directory order that the suffix rule matches to
+// requested; false when none does before the walk ends.
+bool FindShoeBoxEntry(ShoeBoxSource& src, const char* requested, ShoeBoxEntry* found);
+
 // ---------------------------------------------------------------- implementation
 
 inline std::int32_t ShoeBoxI32(const unsigned char* p) {
@@ -119,6 +123,16 @@ ShoeBoxStatus WalkShoeBox(ShoeBoxSource& src, Visit&& visit) {
         if (visit(static_cast<const ShoeBoxEntry&>(e))) return ShoeBoxStatus::Ok;
     }
     return ShoeBoxStatus::Ok;
+}
+
+inline bool FindShoeBoxEntry(ShoeBoxSource& src, const char* requested, ShoeBoxEntry* found) {
+    bool matched = false;
+    WalkShoeBox(src, [&](const ShoeBoxEntry& e) {
+        if (!EntryMatches(e.name, requested)) return false;
+        *found = e;
+        return matched = true;
+    });
+    return matched;
 }
 
 }  // namespace __TARNEX__
