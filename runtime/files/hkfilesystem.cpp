@@ -209,6 +209,8 @@ bool HkShoeBox::FindInArchive(const char* name, char* out) {
     std::free(packed);
     if (!read || !unpacker.UnPackedWhole()) return false;
 
+    // The temporary file: the temporary directory, "~sbx", the data offset in
+    // upper-case hex, the packed size in lower-case hex and the cleaned name.
     const std::string dir = plat::TempDir();
     if (dir.empty()) return false;
     char prefix[32];

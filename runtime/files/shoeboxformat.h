@@ -22,9 +22,6 @@ namespace __TARNEX__ {
 constexpr int kShoeBoxTrailerSize = 4;
 constexpr int kShoeBoxMaxName = 255;
 constexpr int kShoeBoxEntryFixed = 1 + 4 + 4;  // name length, data offset, packed size
-// The temporary file of an entry: the temporary directory + this format of the
-// data offset, the packed size and the entry's (sanitised) name.
-constexpr const char* kShoeBoxTempFormat = "~sbx%X%x%s";
 
 // Random access to the archive's bytes.
 class ShoeBoxSource {
