@@ -124,13 +124,9 @@ std::int32_t HkNetwork::DoHostOrJoin() {
     std::int32_t result = CreateServiceProviderAddress(m_info, address);
     if (result != kNetOk) return result;
 
-    if (m_info.hostFlag) {
-        m_host = enet_host_create(&address, kNetMaxGuests, kChannels, 0, 0);
-        if (!m_host) return kNetErrCannotOpen;
-    } else {
-        m_host = enet_host_create(nullptr, 1, kChannels, 0, 0);
-        if (!m_host) return kNetErrCannotOpen;
-    }
+    m_host = m_info.hostFlag ? enet_host_create(&address, kNetMaxGuests, kChannels, 0, 0)
+                             : enet_host_create(nullptr, 1, kChannels, 0, 0);
+    if (!m_host) return kNetErrCannotOpen;
     // Nothing larger than the longest message is ever reassembled.
     m_host->maximumPacketSize = kMaxMessageBytes;
     m_host->maximumWaitingData = kMaxWaitingBytes;
