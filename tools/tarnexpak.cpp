@@ -179,13 +179,7 @@ int Extract(const char* path, const char* name, const char* outPath) {
     }
     ShoeBoxMemorySource src(archive.data(), archive.size());
     ShoeBoxEntry found{};
-    bool matched = false;
-    WalkShoeBox(src, [&](const ShoeBoxEntry& e) {
-        if (!EntryMatches(e.name, name)) return false;
-        found = e;
-        return matched = true;
-    });
-    if (!matched) {
+    if (!FindShoeBoxEntry(src, name, &found)) {
         std::fprintf(stderr, "tarnexpak: %s: no entry for %s\n", path, name);
         return 1;
     }

@@ -50,7 +50,6 @@ void FastFileLineReader::Finish() {
 
 FAST_FILE::FAST_FILE() {
     Empty();
-    FillBuffer(nullptr);
 }
 
 FAST_FILE::~FAST_FILE() {

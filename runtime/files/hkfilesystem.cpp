@@ -193,16 +193,11 @@ bool HkShoeBox::FindInArchive(const char* name, char* out) {
     if (!archive.OpenRead(m_path)) return false;
     FileSource src(archive);
     ShoeBoxEntry found{};
-    bool matched = false;
-    WalkShoeBox(src, [&](const ShoeBoxEntry& e) {
-        if (!EntryMatches(e.name, name)) return false;
-        found = e;
-        matched = true;
-        return true;
-    });
     // A payload that is cut off or does not unpack whole is damaged: not found,
     // rather than a temporary file of partial contents handed to the loader.
-    if (!matched || !found.inside || found.packedSize < kPackHeaderSize) return false;
+    if (!FindShoeBoxEntry(src, name, &found) || !found.inside ||
+        found.packedSize < kPackHeaderSize)
+        return false;
 
     auto* packed =
         static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(found.packedSize)));
@@ -214,6 +209,8 @@ bool HkShoeBox::FindInArchive(const char* name, char* out) {
     std::free(packed);
     if (!read || !unpacker.UnPackedWhole()) return false;
 
+    // The temporary file: the temporary directory, "~sbx", the data offset in
+    // upper-case hex, the packed size in lower-case hex and the cleaned name.
     const std::string dir = plat::TempDir();
     if (dir.empty()) return false;
     char prefix[32];

@@ -22,10 +22,9 @@ bool ValidLine(std::int16_t line) {
     return line >= 0 && line < kFastFileLines;
 }
 
-// Loads file into the buffer unless it holds it already; false when it cannot
-// be found (error 3 recorded by the buffer).
+// Loads file into the buffer (nothing to do when it holds it already); false
+// when it cannot be found (error 3 recorded by the buffer).
 bool Hold(const char* file) {
-    if (std::strcmp(file, __g_FastFile.name) == 0) return true;
     return __g_FastFile.FillBuffer(file) == 0;
 }
 

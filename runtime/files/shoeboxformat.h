@@ -22,9 +22,6 @@ namespace __TARNEX__ {
 constexpr int kShoeBoxTrailerSize = 4;
 constexpr int kShoeBoxMaxName = 255;
 constexpr int kShoeBoxEntryFixed = 1 + 4 + 4;  // name length, data offset, packed size
-// The temporary file of an entry: the temporary directory + this format of the
-// data offset, the packed size and the entry's (sanitised) name.
-constexpr const char* kShoeBoxTempFormat = "~sbx%X%x%s";
 
 // Random access to the archive's bytes.
 class ShoeBoxSource {
@@ -82,6 +79,10 @@ std::string SanitisedEntryName(const std::string& name, std::size_t maxLength);
 // The case-blind suffix rule: entry matches a request that ends with it.
 bool EntryMatches(const std::string& entry, const char* requested);
 
+// The first entry in directory order that the suffix rule matches to
+// requested; false when none does before the walk ends.
+bool FindShoeBoxEntry(ShoeBoxSource& src, const char* requested, ShoeBoxEntry* found);
+
 // ---------------------------------------------------------------- implementation
 
 inline std::int32_t ShoeBoxI32(const unsigned char* p) {
@@ -119,6 +120,16 @@ ShoeBoxStatus WalkShoeBox(ShoeBoxSource& src, Visit&& visit) {
         if (visit(static_cast<const ShoeBoxEntry&>(e))) return ShoeBoxStatus::Ok;
     }
     return ShoeBoxStatus::Ok;
+}
+
+inline bool FindShoeBoxEntry(ShoeBoxSource& src, const char* requested, ShoeBoxEntry* found) {
+    bool matched = false;
+    WalkShoeBox(src, [&](const ShoeBoxEntry& e) {
+        if (!EntryMatches(e.name, requested)) return false;
+        *found = e;
+        return matched = true;
+    });
+    return matched;
 }
 
 }  // namespace __TARNEX__

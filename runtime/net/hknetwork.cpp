@@ -124,13 +124,9 @@ std::int32_t HkNetwork::DoHostOrJoin() {
     std::int32_t result = CreateServiceProviderAddress(m_info, address);
     if (result != kNetOk) return result;
 
-    if (m_info.hostFlag) {
-        m_host = enet_host_create(&address, kNetMaxGuests, kChannels, 0, 0);
-        if (!m_host) return kNetErrCannotOpen;
-    } else {
-        m_host = enet_host_create(nullptr, 1, kChannels, 0, 0);
-        if (!m_host) return kNetErrCannotOpen;
-    }
+    m_host = m_info.hostFlag ? enet_host_create(&address, kNetMaxGuests, kChannels, 0, 0)
+                             : enet_host_create(nullptr, 1, kChannels, 0, 0);
+    if (!m_host) return kNetErrCannotOpen;
     // Nothing larger than the longest message is ever reassembled.
     m_host->maximumPacketSize = kMaxMessageBytes;
     m_host->maximumWaitingData = kMaxWaitingBytes;
@@ -320,15 +316,7 @@ void HkNetwork::HandleFromGuest(std::size_t index, const NetMsg& msg, bool relia
         std::memcpy(answer.instance, m_info.sessionInstance, kIdBytes);
         CopyText(answer.name, sizeof answer.name, m_info.sessionName);
         Send(member.peer, answer, true);
-        NetMsg added;
-        added.kind = NetKind::PlayerAdded;
-        added.sender = kHostMember;
-        for (const Player& p : m_players) {
-            added.player = p.id;
-            added.owner = p.owner;
-            CopyText(added.name, sizeof added.name, p.name);
-            Send(member.peer, added, true);
-        }
+        for (const Player& p : m_players) Send(member.peer, AddedMsg(p), true);
         return;
     }
     if (msg.sender != member.number) {
@@ -420,13 +408,18 @@ void HkNetwork::RemoveMembersPlayers(std::uint32_t memberNumber) {
         if (m_players[i].owner == memberNumber) RemoveAndAnnounce(m_players[i].id);
 }
 
-void HkNetwork::AnnounceAdded(const Player& p, std::uint32_t creator, std::uint32_t request) {
+NetMsg HkNetwork::AddedMsg(const Player& p) {
     NetMsg added;
     added.kind = NetKind::PlayerAdded;
     added.sender = kHostMember;
     added.player = p.id;
     added.owner = p.owner;
     CopyText(added.name, sizeof added.name, p.name);
+    return added;
+}
+
+void HkNetwork::AnnounceAdded(const Player& p, std::uint32_t creator, std::uint32_t request) {
+    NetMsg added = AddedMsg(p);
     for (Member& m : m_members) {
         if (m.number == 0) continue;
         added.request = m.number == creator ? request : 0;

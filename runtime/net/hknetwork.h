@@ -139,6 +139,8 @@ private:
     void Deliver(std::uint32_t from, std::uint32_t to, const char* text);
     void AddPlayer(std::uint32_t id, std::uint32_t owner, const char* name);
     void RemovePlayer(std::uint32_t id);
+    // Host: the PLAYER_ADDED of p, answering no request.
+    static NetMsg AddedMsg(const Player& p);
     void AnnounceAdded(const Player& p, std::uint32_t creator, std::uint32_t request);
     // Host: removes the player and tells every member.
     void RemoveAndAnnounce(std::uint32_t id);

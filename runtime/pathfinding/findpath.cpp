@@ -37,26 +37,24 @@ double FINDPATH(WyIntArray& map, WyIntArray& path, double /*weight*/, double sx,
         static_cast<long long>(d.width) * d.height > map.ElementCount())
         return 0;
 
+    // The planner's nodes and grid copy go with it when it goes out of scope.
     AStarPlanner planner;
     if (!planner.createMap(d)) return 0;
     planner.initialize();
-    if (planner.run()) {
-        const std::uint32_t count = planner.getPathSize();
-        if (count > 0) {
-            DIM(path, count, 2);
-            std::uint32_t i = count;
-            for (const Node* node = planner.getGoal(); node; node = node->parent) {
-                --i;
-                path(i, 0) = node->x;
-                path(i, 1) = node->y;
-            }
-            planner.cleanup();
-            return count;
-        }
+    if (!planner.run()) return 0;  // abandoned with Escape: the path stays as it was
+    const std::uint32_t count = planner.getPathSize();
+    if (count == 0) {
         DIM(path, 0);
+        return 0;
     }
-    planner.cleanup();
-    return 0;
+    DIM(path, count, 2);
+    std::uint32_t i = count;
+    for (const Node* node = planner.getGoal(); node; node = node->parent) {
+        --i;
+        path(i, 0) = node->x;
+        path(i, 1) = node->y;
+    }
+    return count;
 }
 
 }  // namespace __TARNEX__

@@ -140,7 +140,7 @@ TEST_F(FileCmdsTest, ShellCommandWaitsAndReportsTheExitCode) {
                        "\"first arg\" ;second",
                        1, 0, code),
               1);
-    EXPECT_EQ(filetest::ReadAll(work + "args.txt"), "first arg\n;second\n");
+    EXPECT_EQ(filetest::ReadFile(work + "args.txt"), "first arg\n;second\n");
     // A program that cannot be started is reported so, wait or not.
     for (const char* command : {"", "  ", "no-such-program-here", "./not-here arg", "."}) {
         for (double wait : {0.0, 1.0}) {

@@ -1,5 +1,4 @@
-// Helpers of the file-module tests (header-only, so the fuzz harnesses
-// beside them need no test library): a fresh private temporary directory and a
+// Helpers of the file-module tests: a fresh private temporary directory and a
 // fresh current directory per test, and whole-file reads and writes.
 #pragma once
 
@@ -10,13 +9,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "files/hkfilesystem.h"
+#include "support/tempdir.h"
 
 namespace filetest {
+
+using tarnex_test::ReadFile;
 
 // Gives each test its own TMPDIR and working directory (both removed after),
 // and leaves the archives switched off and the settings buffer empty.
@@ -25,36 +27,24 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    std::string tmp;   // the private temporary directory, ending in '/'
+    std::string tmp;   // the private temporary directory (TMPDIR), ending in '/'
     std::string work;  // the current directory, ending in '/'
 
 private:
-    std::string m_root, m_oldCwd;
+    std::optional<tarnex_test::PrivateTempDir> m_tmp;
+    std::string m_oldCwd;
 };
 
 namespace fs = std::filesystem;
 
-// TMPDIR as the test program found it, restored after every test.
-inline bool g_hadTmp = false;
-inline std::string g_oldTmp;
-
 inline void FilesTest::SetUp() {
-    const char* old = std::getenv("TMPDIR");
-    g_hadTmp = old != nullptr;
-    g_oldTmp = old ? old : "";
     std::string templ = (fs::temp_directory_path() / "tarnex-files-XXXXXX").string();
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    ASSERT_NE(mkdtemp(buf.data()), nullptr);
-    m_root = buf.data();
-    tmp = m_root + "/tmp/";
-    work = m_root + "/work/";
-    fs::create_directory(tmp);
-    fs::permissions(tmp, fs::perms::owner_all);
-    fs::create_directory(work);
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    work = templ + "/";
+    m_tmp.emplace();
+    tmp = m_tmp->path();
     m_oldCwd = fs::current_path().string();
     fs::current_path(work);
-    setenv("TMPDIR", tmp.c_str(), 1);
     __TARNEX__::SETSHOEBOX("", "");
     __TARNEX__::__g_FastFile.changed = 0;
     __TARNEX__::__g_FastFile.FillBuffer(nullptr);
@@ -65,19 +55,9 @@ inline void FilesTest::TearDown() {
     __TARNEX__::__g_FastFile.FillBuffer(nullptr);
     __TARNEX__::SETSHOEBOX("", "");
     fs::current_path(m_oldCwd);
-    if (g_hadTmp)
-        setenv("TMPDIR", g_oldTmp.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
+    m_tmp.reset();  // TMPDIR back as the test program found it
     std::error_code ec;
-    fs::remove_all(m_root, ec);
-}
-
-inline std::string ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    fs::remove_all(work, ec);
 }
 
 inline void WriteAll(const std::string& path, const std::string& bytes) {

@@ -15,7 +15,7 @@
 #include "files_fixture.h"
 
 using namespace __TARNEX__;
-using filetest::ReadAll;
+using filetest::ReadFile;
 using filetest::WriteAll;
 
 namespace {
@@ -33,7 +33,7 @@ protected:
     }
     // Ends the buffer's hold on its file, as program end does.
     void Flush() { __g_FastFile.FillBuffer(nullptr); }
-    std::string Log() { return ReadAll(tmp + "ErrorLog.txt"); }
+    std::string Log() { return ReadFile(tmp + "ErrorLog.txt"); }
 };
 
 TEST_F(SettingsTest, MissingFileGivesNoFileThenNoData) {
@@ -99,7 +99,7 @@ TEST_F(SettingsTest, PutToMissingFileCreatesItAtTheEnd) {
     EXPECT_EQ(__g_error, 3);
     EXPECT_FALSE(filetest::Exists(work + "new.ini"));
     Flush();
-    EXPECT_EQ(ReadAll(work + "new.ini"), "\r\n\r\n\r\nx\r\n");
+    EXPECT_EQ(ReadFile(work + "new.ini"), "\r\n\r\n\r\nx\r\n");
     EXPECT_EQ(Log(), "Writing\r\nnew.ini\r\n");
 }
 
@@ -108,12 +108,12 @@ TEST_F(SettingsTest, SwitchingFilesWritesTheChangedOneBack) {
     WriteAll(work + "b.ini", "bee\n");
     PUTFILE("a.ini", 1, 2.5);
     PUTFILE("a.ini", 4, "five");
-    EXPECT_EQ(ReadAll(work + "a.ini"), "one\ntwo\n");
+    EXPECT_EQ(ReadFile(work + "a.ini"), "one\ntwo\n");
     EXPECT_EQ(Get("b.ini", 0), "bee");
-    EXPECT_EQ(ReadAll(work + "a.ini"), "one\r\n2.5\r\n\r\n\r\nfive\r\n");
+    EXPECT_EQ(ReadFile(work + "a.ini"), "one\r\n2.5\r\n\r\n\r\nfive\r\n");
     EXPECT_EQ(Log(), "Writing\r\na.ini\r\n");
     Flush();  // b.ini was only read: nothing more is written
-    EXPECT_EQ(ReadAll(work + "b.ini"), "bee\n");
+    EXPECT_EQ(ReadFile(work + "b.ini"), "bee\n");
     EXPECT_EQ(Log(), "Writing\r\na.ini\r\n");
 }
 
@@ -125,7 +125,7 @@ TEST_F(SettingsTest, OnlyTheFirst256LinesAreKept) {
     EXPECT_EQ(__g_FastFile.lastLine, 255);
     PUTFILE("big.ini", 0, "changed");
     Flush();
-    const std::string out = ReadAll(work + "big.ini");
+    const std::string out = ReadFile(work + "big.ini");
     EXPECT_EQ(out.rfind("changed\r\nline1\r\n", 0), 0u);
     EXPECT_EQ(out.size() - out.rfind("line255\r\n"), 9u);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 256);
@@ -169,7 +169,7 @@ TEST_F(SettingsTest, WriteBackReplacesTheFileKeepingModeAndLinks) {
     ASSERT_EQ(symlink("real.ini", (work + "link.ini").c_str()), 0);
     PUTFILE("link.ini", 0, "new");
     Flush();
-    EXPECT_EQ(ReadAll(work + "real.ini"), "new\r\n");
+    EXPECT_EQ(ReadFile(work + "real.ini"), "new\r\n");
     struct stat st;
     ASSERT_EQ(lstat((work + "link.ini").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -187,7 +187,7 @@ TEST_F(SettingsTest, SettingsFileComesFromTheDataArchive) {
     EXPECT_EQ(Get("conf.ini", 1), "archive");
     PUTFILE("conf.ini", 0, "disk");
     Flush();  // the changed file goes to disk under its own name
-    EXPECT_EQ(ReadAll(work + "conf.ini"), "disk\r\narchive\r\n");
+    EXPECT_EQ(ReadFile(work + "conf.ini"), "disk\r\narchive\r\n");
 }
 
 TEST_F(SettingsTest, ProgramEndWritesTheChangedFileBack) {
@@ -198,7 +198,7 @@ TEST_F(SettingsTest, ProgramEndWritesTheChangedFileBack) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(ReadAll(dir + "end.ini"), "\r\nbye\r\n");
+    EXPECT_EQ(ReadFile(dir + "end.ini"), "\r\nbye\r\n");
     EXPECT_NE(Log().find("Writing\r\nend.ini\r\n"), std::string::npos);
 }
 

@@ -16,7 +16,7 @@
 using namespace __TARNEX__;
 using filetest::Exists;
 using filetest::ListNames;
-using filetest::ReadAll;
+using filetest::ReadFile;
 using filetest::WriteAll;
 
 namespace {
@@ -66,7 +66,7 @@ TEST_F(ShoeBoxTest, EntryNamesMatchTheEndOfTheRequestIgnoringCase) {
             continue;
         }
         ASSERT_EQ(path.rfind(tmp, 0), 0u) << path;
-        EXPECT_EQ(ReadAll(path), c.content);
+        EXPECT_EQ(ReadFile(path), c.content);
     }
     char out[kMaxPath] = "junk";
     EXPECT_FALSE(__g_ShoeBox_Data.FindFile(nullptr, out));
@@ -100,8 +100,8 @@ TEST_F(ShoeBoxTest, NegativeDirectoryOffsetCountsFromTheEnd) {
     ASSERT_LT(static_cast<std::int32_t>(t[0] | t[1] << 8 | t[2] << 16 | std::uint32_t(t[3]) << 24),
               0);
     Use(archive);
-    EXPECT_EQ(ReadAll(Find("two")), "22");
-    EXPECT_EQ(ReadAll(Find("one")), "1111");
+    EXPECT_EQ(ReadFile(Find("two")), "22");
+    EXPECT_EQ(ReadFile(Find("one")), "1111");
 }
 
 TEST_F(ShoeBoxTest, EachLookupDeletesThePreviousTemporaryFile) {
@@ -144,10 +144,10 @@ TEST_F(ShoeBoxTest, ArchiveOffAndArchivePathsThatNameNoFile) {
 
 TEST_F(ShoeBoxTest, FirstOfDuplicateNamesAndEmptyEntriesWork) {
     Use(Archive({{"x.txt", Bytes("first")}, {"X.TXT", Bytes("second")}, {"empty.txt", {}}}));
-    EXPECT_EQ(ReadAll(Find("x.txt")), "first");
+    EXPECT_EQ(ReadFile(Find("x.txt")), "first");
     const std::string empty = Find("empty.txt");
     ASSERT_NE(empty, "");
-    EXPECT_EQ(ReadAll(empty), "");
+    EXPECT_EQ(ReadFile(empty), "");
 }
 
 // Names that try to leave the temporary directory or carry odd bytes: the
@@ -173,7 +173,7 @@ TEST_F(ShoeBoxTest, EntryNamesNeverPlaceFilesOutsideTheTemporaryDirectory) {
         EXPECT_EQ(leaf.rfind("~sbx", 0), 0u);
         EXPECT_LE(leaf.size(), 255u);
         EXPECT_EQ(leaf.substr(leaf.size() - c.tempTail.size()), c.tempTail);
-        EXPECT_EQ(ReadAll(path), "payload");
+        EXPECT_EQ(ReadFile(path), "payload");
     }
     // An entry holding NUL can never equal a C-text request.
     std::vector<std::uint8_t> withNul = Archive({{std::string("a\0b", 3), Bytes("x")}});
@@ -190,7 +190,7 @@ TEST_F(ShoeBoxTest, LinkPlantedAtTheTemporaryNameIsNotWrittenThrough) {
     WriteAll(work + "victim", "keep me");
     ASSERT_EQ(symlink((work + "victim").c_str(), path.c_str()), 0);
     ASSERT_EQ(Find("tex.bmp"), path);
-    EXPECT_EQ(ReadAll(work + "victim"), "keep me");
+    EXPECT_EQ(ReadFile(work + "victim"), "keep me");
     struct stat st;
     ASSERT_EQ(lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -262,7 +262,7 @@ TEST_F(ShoeBoxTest, ArchivesAFifoOrADirectoryAreRefusedWithoutBlocking) {
     EXPECT_EQ(Find("a.bmp"), "");
     ASSERT_EQ(mkfifo((work + "a.bmp").c_str(), 0600), 0);  // not a file on disk either
     Use(Archive({{"a.bmp", Bytes("A")}}));
-    EXPECT_EQ(ReadAll(Find("a.bmp")), "A");
+    EXPECT_EQ(ReadFile(Find("a.bmp")), "A");
 }
 
 // Static destruction deletes the temporary files the archives still hold.

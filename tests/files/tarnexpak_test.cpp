@@ -10,7 +10,7 @@
 #include "files_fixture.h"
 
 using namespace __TARNEX__;
-using filetest::ReadAll;
+using filetest::ReadFile;
 using filetest::WriteAll;
 
 namespace {
@@ -36,23 +36,23 @@ TEST_F(TarnexPakTest, PackedFilesAndFoldersAreFoundByTheRunTime) {
     for (const char* flag : {"", "-e "}) {
         SCOPED_TRACE(flag);
         ASSERT_EQ(Run(std::string("pack ") + flag + "pack.pak ./obj/ smalfont.bmp"), 0)
-            << ReadAll("err.txt");
+            << ReadFile("err.txt");
         ASSERT_EQ(Run("list pack.pak"), 0);
-        const std::string listing = ReadAll(work + "out.txt");
+        const std::string listing = ReadFile(work + "out.txt");
         EXPECT_NE(listing.find(" 70000 "), std::string::npos) << listing;
         EXPECT_NE(listing.find("obj/deep/rock.bmp\n"), std::string::npos) << listing;
 
         mkdir("elsewhere", 0700);
         SETCURRENTDIR("elsewhere");  // no loose files here: the archive must serve them
         SETSHOEBOX("../pack.pak", "");
-        EXPECT_EQ(ReadAll(ResolveDataFile("game/OBJ/Hero.ddd").c_str()), "HERO");
-        EXPECT_EQ(ReadAll(ResolveDataFile("obj/deep/rock.bmp").c_str()), std::string(70000, 'r'));
-        EXPECT_EQ(ReadAll(ResolveDataFile("smalfont.bmp").c_str()), "FONT");
+        EXPECT_EQ(ReadFile(ResolveDataFile("game/OBJ/Hero.ddd").c_str()), "HERO");
+        EXPECT_EQ(ReadFile(ResolveDataFile("obj/deep/rock.bmp").c_str()), std::string(70000, 'r'));
+        EXPECT_EQ(ReadFile(ResolveDataFile("smalfont.bmp").c_str()), "FONT");
         SETSHOEBOX("", "");
         SETCURRENTDIR("..");
 
         ASSERT_EQ(Run("extract pack.pak obj/deep/rock.bmp copy.bmp"), 0);
-        EXPECT_EQ(ReadAll(work + "copy.bmp"), std::string(70000, 'r'));
+        EXPECT_EQ(ReadFile(work + "copy.bmp"), std::string(70000, 'r'));
     }
 }
 

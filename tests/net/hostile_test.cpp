@@ -34,6 +34,23 @@ NetMsg Make(NetKind kind, std::uint32_t sender) {
     return m;
 }
 
+// A JOIN of this run-time's application for session `name`.
+NetMsg JoinMsg(std::uint32_t sender, const char* name) {
+    NetMsg j = Make(NetKind::Join, sender);
+    std::memcpy(j.appId, kNetApplicationId, kIdBytes);
+    std::strcpy(j.name, name);
+    return j;
+}
+
+// A TEXT from player `from` to player `to`, sent as member `sender`.
+Bytes TextMsg(std::uint32_t sender, std::uint32_t from, std::uint32_t to, const char* text = "") {
+    NetMsg t = Make(NetKind::Text, sender);
+    t.from = from;
+    t.to = to;
+    std::strcpy(t.text, text);
+    return Encode(t);
+}
+
 class HostileGuestTest : public SessionTest {
 protected:
     void SetUp() override {
@@ -47,10 +64,7 @@ protected:
         auto rawService = [&] { raw.Service(); };
         ASSERT_TRUE(PumpUntil({&host, &guest}, [&] { return raw.connected; }, rawService));
         if (!join) return;
-        NetMsg j = Make(NetKind::Join, 0);
-        std::memcpy(j.appId, kNetApplicationId, kIdBytes);
-        std::strcpy(j.name, "pokkel");
-        raw.Send(Encode(j));
+        raw.Send(Encode(JoinMsg(0, "pokkel")));
         ASSERT_TRUE(PumpUntil({&host, &guest}, [&] { return raw.Last(NetKind::Accept) != nullptr; }, rawService));
         member = raw.Last(NetKind::Accept)->member;
         NetMsg c = Make(NetKind::CreatePlayer, member);
@@ -92,47 +106,19 @@ TEST_F(HostileGuestTest, BadMessagesAreDroppedOrRefused) {
     } cases[] = {
         {"garbage", false, [](const Ctx&) { return Bytes{'h', 'e', 'l', 'l', 'o'}; }, Dropped,
          "message of 5 bytes"},
-        {"a text before joining", false,
-         [](const Ctx& c) {
-             NetMsg t = Make(NetKind::Text, 0);
-             t.from = c.hostPlayer;
-             return Encode(t);
-         },
+        {"a text before joining", false, [](const Ctx& c) { return TextMsg(0, c.hostPlayer, 0); },
          Dropped, "TEXT before JOIN"},
         {"a join that claims a number", false,
-         [](const Ctx&) {
-             NetMsg j = Make(NetKind::Join, 5);
-             std::memcpy(j.appId, kNetApplicationId, kIdBytes);
-             std::strcpy(j.name, "pokkel");
-             return Encode(j);
-         },
-         Dropped, "JOIN from member 5"},
+         [](const Ctx&) { return Encode(JoinMsg(5, "pokkel")); }, Dropped, "JOIN from member 5"},
         {"speaking as another member", true,
-         [](const Ctx& c) {
-             NetMsg t = Make(NetKind::Text, c.member - 1);
-             t.from = c.guestPlayer;
-             t.to = c.hostPlayer;
-             std::strcpy(t.text, "forged");
-             return Encode(t);
-         },
+         [](const Ctx& c) { return TextMsg(c.member - 1, c.guestPlayer, c.hostPlayer, "forged"); },
          Dropped, "the member of this connection"},
         {"a text from another machine's player", true,
-         [](const Ctx& c) {
-             NetMsg t = Make(NetKind::Text, c.member);
-             t.from = c.guestPlayer;
-             t.to = c.hostPlayer;
-             std::strcpy(t.text, "forged");
-             return Encode(t);
-         },
+         [](const Ctx& c) { return TextMsg(c.member, c.guestPlayer, c.hostPlayer, "forged"); },
          Refused, "not one of its players"},
         {"a text to nobody", true,
-         [](const Ctx& c) {
-             NetMsg t = Make(NetKind::Text, c.member);
-             t.from = c.rawPlayer;
-             t.to = 12345;
-             return Encode(t);
-         },
-         Refused, "TEXT to player 12345: no such player"},
+         [](const Ctx& c) { return TextMsg(c.member, c.rawPlayer, 12345); }, Refused,
+         "TEXT to player 12345: no such player"},
         {"destroying another machine's player", true,
          [](const Ctx& c) {
              NetMsg d = Make(NetKind::DestroyPlayer, c.member);
@@ -148,12 +134,7 @@ TEST_F(HostileGuestTest, BadMessagesAreDroppedOrRefused) {
              return Encode(a);
          },
          Dropped, "PLAYER_ADDED from a guest"},
-        {"a second join", true,
-         [](const Ctx& c) {
-             NetMsg j = Make(NetKind::Join, c.member);
-             std::memcpy(j.appId, kNetApplicationId, kIdBytes);
-             return Encode(j);
-         },
+        {"a second join", true, [](const Ctx& c) { return Encode(JoinMsg(c.member, "")); },
          Dropped, "JOIN from a guest"},
     };
     for (const Case& c : cases) {
@@ -186,9 +167,8 @@ TEST_F(HostileGuestTest, BadMessagesAreDroppedOrRefused) {
 TEST_F(HostileGuestTest, AJoinOfAnotherApplicationIsAnsweredAndClosed) {
     RawGuest raw(port);
     Connect(raw, false);
-    NetMsg j = Make(NetKind::Join, 0);
+    NetMsg j = JoinMsg(0, "pokkel");
     std::memset(j.appId, 0xAB, kIdBytes);
-    std::strcpy(j.name, "pokkel");
     raw.Send(Encode(j));
     auto rawService = [&] { raw.Service(); };
     ASSERT_TRUE(PumpUntil({&host, &guest}, [&] { return raw.closed; }, rawService));

@@ -76,32 +76,33 @@ TEST(NetMsg, EveryKindSurvivesARoundTrip) {
 }
 
 TEST(NetMsg, LongestTextsFitAndAreTerminated) {
-    NetMsg m = Sample(NetKind::Text);
-    std::memset(m.text, 'x', kMaxTextBytes);
-    m.text[kMaxTextBytes] = '\0';
-    std::vector<std::uint8_t> b = BuildNetMsg(m);
-    EXPECT_LE(b.size(), kMaxMessageBytes);
-    NetMsg out;
-    std::memset(out.text, 'y', sizeof out.text);
-    NetRefusal why;
-    ASSERT_TRUE(ParseNetMsg(b.data(), b.size(), out, why)) << why.text;
-    EXPECT_EQ(std::strlen(out.text), kMaxTextBytes);
-
-    NetMsg named = Sample(NetKind::Join);
-    std::memset(named.name, 'n', kMaxNameBytes);
-    named.name[kMaxNameBytes] = '\0';
-    b = BuildNetMsg(named);
-    ASSERT_TRUE(ParseNetMsg(b.data(), b.size(), out, why)) << why.text;
-    EXPECT_EQ(std::strlen(out.name), kMaxNameBytes);
-
-    // Player names may be as long as a string: the longest message of all.
-    NetMsg added = Sample(NetKind::PlayerAdded);
-    std::memset(added.name, 'p', kMaxPlayerNameBytes);
-    added.name[kMaxPlayerNameBytes] = '\0';
-    b = BuildNetMsg(added);
-    EXPECT_EQ(b.size(), kMaxMessageBytes);
-    ASSERT_TRUE(ParseNetMsg(b.data(), b.size(), out, why)) << why.text;
-    EXPECT_EQ(std::strlen(out.name), kMaxPlayerNameBytes);
+    struct Case {
+        NetKind kind;
+        char (NetMsg::*field)[kMaxTextBytes + 1];
+        std::size_t limit;
+        bool longest;  // the longest message of all
+    } cases[] = {
+        {NetKind::Text, &NetMsg::text, kMaxTextBytes, false},
+        {NetKind::Join, &NetMsg::name, kMaxNameBytes, false},
+        // Player names may be as long as a string.
+        {NetKind::PlayerAdded, &NetMsg::name, kMaxPlayerNameBytes, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(NetKindName(static_cast<std::uint8_t>(c.kind)));
+        NetMsg m = Sample(c.kind);
+        std::memset(m.*c.field, 'x', c.limit);
+        (m.*c.field)[c.limit] = '\0';
+        std::vector<std::uint8_t> b = BuildNetMsg(m);
+        EXPECT_LE(b.size(), kMaxMessageBytes);
+        if (c.longest) {
+            EXPECT_EQ(b.size(), kMaxMessageBytes);
+        }
+        NetMsg out;
+        std::memset(out.*c.field, 'y', sizeof(out.*c.field));
+        NetRefusal why;
+        ASSERT_TRUE(ParseNetMsg(b.data(), b.size(), out, why)) << why.text;
+        EXPECT_EQ(std::strlen(out.*c.field), c.limit);
+    }
 }
 
 TEST(NetMsg, MalformedMessagesAreRefusedWithWhatWasFound) {
