@@ -6,10 +6,8 @@
 #include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include <tarnex/input.h>
@@ -22,16 +20,6 @@
 using namespace __TARNEX__;
 
 namespace {
-
-std::string Output(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-    return out;
-}
 
 bool Installed(const std::string& program) {
     return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
@@ -122,7 +110,7 @@ TEST_F(XServer, AKeyPressedThroughTheWindowSystemReadsThroughKey) {
     pDXin->CreateDInput(&window, nullptr, false);
 
     std::string id =
-        Output("xdotool search --sync --name '^" + title + "$' 2>/dev/null | head -n 1");
+        tarnex_test::CommandOutput("xdotool search --sync --name '^" + title + "$' 2>/dev/null | head -n 1");
     while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
     ASSERT_FALSE(id.empty()) << "the window is not on the X server";
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id).c_str()), 0);

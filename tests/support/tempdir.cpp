@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tarnex_test {
@@ -65,6 +66,16 @@ PrivateTempDir::~PrivateTempDir() {
         setenv("TMPDIR", m_old.c_str(), 1);
     else
         unsetenv("TMPDIR");
+}
+
+std::string CommandOutput(const std::string& command, int* exitCode) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    char buf[512];
+    while (p && std::fgets(buf, sizeof buf, p)) out += buf;
+    const int status = p ? pclose(p) : -1;
+    if (exitCode) *exitCode = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
 }
 
 std::string ReadFile(const std::string& path) {

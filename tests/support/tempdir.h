@@ -26,6 +26,10 @@ private:
     bool m_hadOld = false;
 };
 
+// What a shell command prints on standard output; its exit code into
+// `exitCode` when given (-1 when it did not exit normally or could not start).
+std::string CommandOutput(const std::string& command, int* exitCode = nullptr);
+
 // The whole file, or "" when it cannot be read.
 std::string ReadFile(const std::string& path);
 // The lines of an error log, each checked to end with CR LF (a line without

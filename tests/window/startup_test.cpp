@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -29,11 +27,7 @@ GameRun RunGame(const PrivateTempDir& tmp, const std::string& script) {
     std::string cmd = "cd '" + tmp.path() + "' && TARNEX_SCRIPT='" + scriptPath + "' '" +
                       TARNEX_BUILD_DIR + "/game/pokkel3d' 2>&1";
     GameRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p)) r.out += buf;
-    int status = p ? pclose(p) : -1;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = tarnex_test::CommandOutput(cmd, &r.exitCode);
     return r;
 }
 
