@@ -1,10 +1,9 @@
 // The program frame's hot paths: string operators, the random generator,
 // array access, and one SHOWSCREEN at the limiter's shortest interval.
 #include <benchmark/benchmark.h>
+#include <tarnex/tarnex.h>
 
 #include <cstdlib>
-
-#include <tarnex/tarnex.h>
 
 #include "gfx2d/opengliridel.h"
 #include "platform/platform.h"

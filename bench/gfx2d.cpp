@@ -4,9 +4,9 @@
 //   PrintChars/N    N characters per frame in lines of 80 (8 x 8 font)
 //   LoadSprite1024  LOADSPRITE of a 1024 x 1024 24-bit BMP
 // Each frame ends with glFinish, so the time is the drawing's own.
-#include <benchmark/benchmark.h>
-
 #include <GL/gl.h>
+#include <benchmark/benchmark.h>
+#include <tarnex/gfx2d.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,8 +15,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <tarnex/gfx2d.h>
 
 #include "gfx2d/opengliridel.h"
 #include "platform/platform.h"
@@ -71,9 +69,8 @@ bool OpenRenderer() {
         return dx * dx + dy * dy < 900 ? 0x30A0F0u : 0x8000FFu;
     });
     LOADSPRITE(bunny.c_str(), 1);
-    const std::string font = WriteBmp("tarnex-bench-font.bmp", 128, 64, [](int x, int y) {
-        return ((x ^ y) & 1) ? 0xFFFFFFu : 0u;
-    });
+    const std::string font = WriteBmp("tarnex-bench-font.bmp", 128, 64,
+                                      [](int x, int y) { return ((x ^ y) & 1) ? 0xFFFFFFu : 0u; });
     LOADFONT(font.c_str(), 0);
     return true;
 }
@@ -95,13 +92,15 @@ void Bunnymark(benchmark::State& state) {
         glClear(GL_COLOR_BUFFER_BIT);
         for (const auto& p : pos) SPRITE(1, p.first, p.second);
         glFinish();
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                     .count();
     }
     const double msPerFrame = total / double(state.iterations());
     state.counters["ms_per_frame"] = msPerFrame;
     state.counters["sprites_in_33ms"] = n * 33.0 / msPerFrame;
 }
-BENCHMARK(Bunnymark)->Arg(0)->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Bunnymark)->Arg(0)->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(
+    benchmark::kMillisecond);
 
 void PrintChars(benchmark::State& state) {
     if (!OpenRenderer()) return state.SkipWithError("no window");
@@ -114,7 +113,8 @@ void PrintChars(benchmark::State& state) {
         for (int done = 0, row = 0; done < n; done += 80, ++row)
             PRINT(line.substr(0, std::min(80, n - done)).c_str(), 0, (row * 8) % kH);
         glFinish();
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                     .count();
     }
     const double msPerFrame = total / double(state.iterations());
     state.counters["ms_per_frame"] = msPerFrame;

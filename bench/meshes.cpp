@@ -34,10 +34,9 @@ void Terrain(MeshObjectX& m) {
         m.m_frames[0].m_nodes.Add(MakeNode(0, 0, 0, 0, 0, kMarkerStrip));
         for (int x = 0; x < 100; ++x)
             for (int k = 0; k < 2; ++k)
-                m.m_frames[0].m_nodes.Add(MakeNode(static_cast<float>(x),
-                                                   static_cast<float>((x * 7 + (r + k) * 13) % 11),
-                                                   static_cast<float>(r + k), x / 100.0f,
-                                                   (r + k) / 100.0f, kWhite));
+                m.m_frames[0].m_nodes.Add(
+                    MakeNode(static_cast<float>(x), static_cast<float>((x * 7 + (r + k) * 13) % 11),
+                             static_cast<float>(r + k), x / 100.0f, (r + k) / 100.0f, kWhite));
     }
     m.Compress();
 }
@@ -129,7 +128,8 @@ void BM_RayTriangle(benchmark::State& state) {
     float sum = 0;
     for (auto _ : state)
         for (std::size_t i = 0; i < t.corners.size(); i += 9)
-            sum += IntersectTriangleAndRay(reinterpret_cast<const float(*)[3]>(&t.corners[i]), p1, p2);
+            sum +=
+                IntersectTriangleAndRay(reinterpret_cast<const float(*)[3]>(&t.corners[i]), p1, p2);
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * 1024);
 }

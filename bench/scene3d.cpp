@@ -1,13 +1,11 @@
 // Frame cost of drawing meshes and the rate of collision queries. Drawing
 // needs a display (run under Xvfb); the queries do not.
-#include <benchmark/benchmark.h>
-
 #include <GL/gl.h>
+#include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <tarnex/gfx3d.h>
 
 #include <cmath>
-
-#include <tarnex/gfx3d.h>
 
 #include "gfx2d/opengliridel.h"
 #include "gfx3d/iridel3d.h"
@@ -43,8 +41,8 @@ void Grid(MeshObjectX& m, int rows, int cols, int frames) {
             for (int i = 0; i <= cols; ++i)
                 for (int e = 0; e < 2; ++e) {
                     const float x = i * 10.0f / cols - 5, y = (j + e) * 10.0f / rows - 5;
-                    f.m_nodes.Add(MakeNode(x, y, 0.5f * std::sin(x + y + k), x / 10, y / 10,
-                                           0x40C0FF));
+                    f.m_nodes.Add(
+                        MakeNode(x, y, 0.5f * std::sin(x + y + k), x / 10, y / 10, 0x40C0FF));
                 }
         }
         m.m_frames.Add(std::move(f));

@@ -73,7 +73,8 @@ double PlayerControl(double ms, double joy_x, double joy_y, double jump) {
     ply_vel(0, 0) = ply_vel(0, 0) + (joy_force * SIN(ang) - drag * ply_vel(0, 0)) * dtime;
     ply_vel(0, 2) = ply_vel(0, 2) + (joy_force * COS(ang) - drag * ply_vel(0, 2)) * dtime;
 
-    if (ply_vel(0, 0) != 0 || ply_vel(0, 2) != 0) ply_pos(0, 3) = ATAN(ply_vel(0, 0), ply_vel(0, 2));
+    if (ply_vel(0, 0) != 0 || ply_vel(0, 2) != 0)
+        ply_pos(0, 3) = ATAN(ply_vel(0, 0), ply_vel(0, 2));
 
     g_anim = g_anim + dtime * 0.5;
     if (g_anim > 1) g_anim = g_anim - 1;

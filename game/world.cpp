@@ -10,7 +10,9 @@ namespace {
 constexpr double kBoxWidth = 1.5;
 constexpr double kBoxHeight = 3.5;
 
-bool IsWater(int i) { return obj_typ(i, 3) == 1; }
+bool IsWater(int i) {
+    return obj_typ(i, 3) == 1;
+}
 
 // Puts object i where it stands for the next mesh query.
 void PlaceObject(int i) {
@@ -18,7 +20,9 @@ void PlaceObject(int i) {
     X_ROTATION(obj_pos(i, 3), 0, 1, 0);
 }
 
-int ObjectCount() { return static_cast<int>(BOUNDS(obj_typ, 0)); }
+int ObjectCount() {
+    return static_cast<int>(BOUNDS(obj_typ, 0));
+}
 
 }  // namespace
 
@@ -34,7 +38,9 @@ double Collision(double n, double dx, double dy, double dz) {
     return 0;
 }
 
-double OnGround(double n) { return Collision(n, 0, -0.2, 0); }
+double OnGround(double n) {
+    return Collision(n, 0, -0.2, 0);
+}
 
 // Lifts the player by the smallest amount (to the resolution) that frees its
 // box, when that is below h: probes at h first, then bisects.

@@ -20,10 +20,14 @@ namespace {
 
 const char* KindName(std::uint32_t marker) {
     switch (marker) {
-        case kMarkerList: return "list";
-        case kMarkerStrip: return "strip";
-        case kMarkerFan: return "fan";
-        default: return "reserved";
+        case kMarkerList:
+            return "list";
+        case kMarkerStrip:
+            return "strip";
+        case kMarkerFan:
+            return "fan";
+        default:
+            return "reserved";
     }
 }
 
@@ -110,8 +114,7 @@ int Print(const char* path, bool verbose) {
         if (verbose)
             for (const Group& g : groups)
                 std::printf("    %s from position %d: %d vertices, %d triangles\n",
-                            KindName(g.kind), g.first, g.vertices,
-                            TrianglesOf(g.kind, g.vertices));
+                            KindName(g.kind), g.first, g.vertices, TrianglesOf(g.kind, g.vertices));
     }
     return 0;
 }

@@ -645,10 +645,8 @@ bool MakeMeadow(const std::string& dir) {
             struct Neighbour {
                 int di, dj;          // the plateau cell
                 int pi, pj, qi, qj;  // the shared edge's corners, relative to (i, j)
-            } neighbours[] = {{1, 0, 1, 0, 1, 1},
-                              {-1, 0, 0, 1, 0, 0},
-                              {0, 1, 1, 1, 0, 1},
-                              {0, -1, 0, 0, 1, 0}};
+            } neighbours[] = {
+                {1, 0, 1, 0, 1, 1}, {-1, 0, 0, 1, 0, 0}, {0, 1, 1, 1, 0, 1}, {0, -1, 0, 0, 1, 0}};
             for (const Neighbour& nb : neighbours) {
                 if (!OnPlateau(i + nb.di, j + nb.dj)) continue;
                 Vertex bottom[2] = {corner(i + nb.pi, j + nb.pj, false),

@@ -1,6 +1,7 @@
 // obj2ddd — converts Wavefront OBJ files into a DDD mesh file.
 //
-//   obj2ddd [-normals file|flat|smooth] [-flipv] [-colour RRGGBB] out.ddd frame0.obj [frame1.obj ...]
+//   obj2ddd [-normals file|flat|smooth] [-flipv] [-colour RRGGBB] out.ddd frame0.obj [frame1.obj
+//   ...]
 //
 // One OBJ file per animation frame, all with the same faces in the same
 // order (their positions may differ). Polygons become triangles (fanned from
@@ -31,7 +32,7 @@ struct Corner {
 };
 
 struct ObjFile {
-    std::vector<float> v, vt, vn;           // 3, 2 and 3 floats per entry
+    std::vector<float> v, vt, vn;            // 3, 2 and 3 floats per entry
     std::vector<std::vector<Corner>> faces;  // polygons as read
 };
 
@@ -148,13 +149,14 @@ int main(int argc, char** argv) {
             flipv = true;
         } else if (std::strcmp(argv[a], "-colour") == 0 && a + 1 < argc) {
             unsigned long rgb = std::strtoul(argv[++a], nullptr, 16) & 0xFFFFFFul;
-            colour = static_cast<std::uint32_t>((rgb >> 16) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+            colour =
+                static_cast<std::uint32_t>((rgb >> 16) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
         } else {
             break;
         }
     }
-    if (argc - a < 2 || (!normals.empty() && normals != "file" && normals != "flat" &&
-                         normals != "smooth")) {
+    if (argc - a < 2 ||
+        (!normals.empty() && normals != "file" && normals != "flat" && normals != "smooth")) {
         std::fprintf(stderr,
                      "usage: obj2ddd [-normals file|flat|smooth] [-flipv] [-colour RRGGBB] "
                      "out.ddd frame0.obj [frame1.obj ...]\n");

@@ -195,8 +195,7 @@ bool HkShoeBox::FindInArchive(const char* name, char* out) {
     ShoeBoxEntry found{};
     // A payload that is cut off or does not unpack whole is damaged: not found,
     // rather than a temporary file of partial contents handed to the loader.
-    if (!FindShoeBoxEntry(src, name, &found) || !found.inside ||
-        found.packedSize < kPackHeaderSize)
+    if (!FindShoeBoxEntry(src, name, &found) || !found.inside || found.packedSize < kPackHeaderSize)
         return false;
 
     auto* packed =

@@ -112,14 +112,14 @@ T& WyArray<T>::operator()(double i1, double i2, double i3, double i4, double i5,
 template class WyArray<double>;
 template class WyArray<WyStr>;
 
-void DIM(WyIntArray& a, double d1, double d2, double d3, double d4, double d5, double d6,
-         double d7, double d8) {
+void DIM(WyIntArray& a, double d1, double d2, double d3, double d4, double d5, double d6, double d7,
+         double d8) {
     const double d[8] = {d1, d2, d3, d4, d5, d6, d7, d8};
     a.Dim(d);
 }
 
-void DIM(WyStrArray& a, double d1, double d2, double d3, double d4, double d5, double d6,
-         double d7, double d8) {
+void DIM(WyStrArray& a, double d1, double d2, double d3, double d4, double d5, double d6, double d7,
+         double d8) {
     const double d[8] = {d1, d2, d3, d4, d5, d6, d7, d8};
     a.Dim(d);
 }
@@ -127,11 +127,17 @@ void DIM(WyStrArray& a, double d1, double d2, double d3, double d4, double d5, d
 namespace {
 
 // A dimension number that is not a number names no dimension.
-int DimensionNumber(double dim) { return dim == dim ? TruncToInt(dim) : -1; }
+int DimensionNumber(double dim) {
+    return dim == dim ? TruncToInt(dim) : -1;
+}
 
 }  // namespace
 
-double BOUNDS(const WyIntArray& a, double dim) { return a.Size(DimensionNumber(dim)); }
-double BOUNDS(const WyStrArray& a, double dim) { return a.Size(DimensionNumber(dim)); }
+double BOUNDS(const WyIntArray& a, double dim) {
+    return a.Size(DimensionNumber(dim));
+}
+double BOUNDS(const WyStrArray& a, double dim) {
+    return a.Size(DimensionNumber(dim));
+}
 
 }  // namespace __TARNEX__

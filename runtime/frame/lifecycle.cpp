@@ -1,17 +1,17 @@
 // Start-up, the window procedure and shutdown.
+#include "frame/lifecycle.h"
+
 #include <GL/gl.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include <tarnex/files.h>
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
 #include <tarnex/mathcmds.h>
 #include <tarnex/sound.h>
 
-#include "frame/lifecycle.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "gfx2d/opengliridel.h"
 #include "input/dxinput.h"
 #include "net/hknetwork.h"
@@ -20,8 +20,8 @@
 
 namespace __TARNEX__ {
 
-std::int32_t __WY_RESX = 0, __WY_RESY = 0, __WY_FULLSCREEN = 0, __WY_FRAMERATE = 0,
-             __WY_DEBUG = 0, __WY_WANTMOUSE = 0;
+std::int32_t __WY_RESX = 0, __WY_RESY = 0, __WY_FULLSCREEN = 0, __WY_FRAMERATE = 0, __WY_DEBUG = 0,
+             __WY_WANTMOUSE = 0;
 void* __hWnd = nullptr;
 void* __hInstance = nullptr;
 std::int32_t __nCurFont = 0;
@@ -58,7 +58,9 @@ std::intptr_t __WndProc_(plat::Msg msg, std::uintptr_t p1, std::intptr_t p2) {
 namespace {
 
 // Start-up's millisecond reading: the renderer's clock.
-double NowMs() { return Iridel.AccurateTime(); }
+double NowMs() {
+    return Iridel.AccurateTime();
+}
 
 }  // namespace
 

@@ -8,10 +8,18 @@ namespace __TARNEX__ {
 
 randctx __g_ctx;  // zero before seeding
 
-double SIN(double x) { return std::sin(x / kDegreesPerRadian); }
-double COS(double x) { return std::cos(x / kDegreesPerRadian); }
-double TAN(double x) { return std::tan(x / kDegreesPerRadian); }
-double ATAN(double y, double x) { return std::atan2(y, x) * kDegreesPerRadian; }
+double SIN(double x) {
+    return std::sin(x / kDegreesPerRadian);
+}
+double COS(double x) {
+    return std::cos(x / kDegreesPerRadian);
+}
+double TAN(double x) {
+    return std::tan(x / kDegreesPerRadian);
+}
+double ATAN(double y, double x) {
+    return std::atan2(y, x) * kDegreesPerRadian;
+}
 double ASIN(double x) {
     if (x >= 1) return 90;
     if (x <= -1) return -90;
@@ -22,9 +30,15 @@ double ACOS(double x) {
     if (x <= -1) return 180;
     return std::acos(x) * kDegreesPerRadian;
 }
-double SQR(double x) { return std::sqrt(x); }
-double POW(double x, double y) { return std::pow(x, y); }
-double ABS(double x) { return x < 0 ? -x : x; }
+double SQR(double x) {
+    return std::sqrt(x);
+}
+double POW(double x, double y) {
+    return std::pow(x, y);
+}
+double ABS(double x) {
+    return x < 0 ? -x : x;
+}
 
 namespace {
 
@@ -56,17 +70,35 @@ namespace {
 using ub4 = std::uint32_t;
 
 inline void Mix(ub4& a, ub4& b, ub4& c, ub4& d, ub4& e, ub4& f, ub4& g, ub4& h) {
-    a ^= b << 11; d += a; b += c;
-    b ^= c >> 2;  e += b; c += d;
-    c ^= d << 8;  f += c; d += e;
-    d ^= e >> 16; g += d; e += f;
-    e ^= f << 10; h += e; f += g;
-    f ^= g >> 4;  a += f; g += h;
-    g ^= h << 8;  b += g; h += a;
-    h ^= a >> 9;  c += h; a += b;
+    a ^= b << 11;
+    d += a;
+    b += c;
+    b ^= c >> 2;
+    e += b;
+    c += d;
+    c ^= d << 8;
+    f += c;
+    d += e;
+    d ^= e >> 16;
+    g += d;
+    e += f;
+    e ^= f << 10;
+    h += e;
+    f += g;
+    f ^= g >> 4;
+    a += f;
+    g += h;
+    g ^= h << 8;
+    b += g;
+    h += a;
+    h ^= a >> 9;
+    c += h;
+    a += b;
 }
 
-inline ub4 Ind(const ub4* mm, ub4 x) { return mm[(x >> 2) & (RANDSIZ - 1)]; }
+inline ub4 Ind(const ub4* mm, ub4 x) {
+    return mm[(x >> 2) & (RANDSIZ - 1)];
+}
 
 // One generation step: 256 new results and memory words.
 void Isaac(randctx* ctx) {
@@ -111,8 +143,14 @@ void Hksrand(std::uint32_t seed) {
     ub4* m = ctx->randmem;
     ub4* r = ctx->randrsl;
     auto store = [&](ub4* w) {
-        w[0] = a; w[1] = b; w[2] = c; w[3] = d;
-        w[4] = e; w[5] = f; w[6] = g; w[7] = h;
+        w[0] = a;
+        w[1] = b;
+        w[2] = c;
+        w[3] = d;
+        w[4] = e;
+        w[5] = f;
+        w[6] = g;
+        w[7] = h;
     };
     for (int i = 0; i < RANDSIZ; i += 8) {
         a += seed;
@@ -122,8 +160,14 @@ void Hksrand(std::uint32_t seed) {
     for (int i = 0; i < 4; ++i) Mix(a, b, c, d, e, f, g, h);
     for (const ub4* src : {static_cast<const ub4*>(r), static_cast<const ub4*>(m)}) {
         for (int i = 0; i < RANDSIZ; i += 8) {
-            a += src[i]; b += src[i + 1]; c += src[i + 2]; d += src[i + 3];
-            e += src[i + 4]; f += src[i + 5]; g += src[i + 6]; h += src[i + 7];
+            a += src[i];
+            b += src[i + 1];
+            c += src[i + 2];
+            d += src[i + 3];
+            e += src[i + 4];
+            f += src[i + 5];
+            g += src[i + 6];
+            h += src[i + 7];
             Mix(a, b, c, d, e, f, g, h);
             store(m + i);
         }

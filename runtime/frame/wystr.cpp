@@ -42,7 +42,9 @@ struct NumText {
     explicit NumText(double v) { NumberToText(v, buf, sizeof buf); }
 };
 
-const char* Text(const char* s) { return s ? s : ""; }
+const char* Text(const char* s) {
+    return s ? s : "";
+}
 
 }  // namespace
 
@@ -59,36 +61,90 @@ void NumberToText(double value, char* out, std::size_t size) {
     *r.ptr = '\0';
 }
 
-double CyStr::Number() const { return std::atof(c_str()); }
+double CyStr::Number() const {
+    return std::atof(c_str());
+}
 
 WyStr::WyStr() : m_data(NewBlock()) {}
-WyStr::WyStr(const char* text) : m_data(NewBlock()) { Assign(text); }
-WyStr::WyStr(CyStr text) : m_data(NewBlock()) { Assign(text.c_str()); }
-WyStr::WyStr(const WyStr& other) : m_data(NewBlock()) { CopyCut(m_data, other.m_data); }
-WyStr::WyStr(int value) : m_data(NewBlock()) { CopyCut(m_data, NumText(value).buf); }
-WyStr::WyStr(float value) : m_data(NewBlock()) { CopyCut(m_data, NumText(double(value)).buf); }
-WyStr::WyStr(double value) : m_data(NewBlock()) { CopyCut(m_data, NumText(value).buf); }
+WyStr::WyStr(const char* text) : m_data(NewBlock()) {
+    Assign(text);
+}
+WyStr::WyStr(CyStr text) : m_data(NewBlock()) {
+    Assign(text.c_str());
+}
+WyStr::WyStr(const WyStr& other) : m_data(NewBlock()) {
+    CopyCut(m_data, other.m_data);
+}
+WyStr::WyStr(int value) : m_data(NewBlock()) {
+    CopyCut(m_data, NumText(value).buf);
+}
+WyStr::WyStr(float value) : m_data(NewBlock()) {
+    CopyCut(m_data, NumText(double(value)).buf);
+}
+WyStr::WyStr(double value) : m_data(NewBlock()) {
+    CopyCut(m_data, NumText(value).buf);
+}
 WyStr::~WyStr() {
     delete[] m_data;
     m_data = nullptr;
 }
 
-WyStr& WyStr::operator=(const char* text) { Assign(text); return *this; }
-WyStr& WyStr::operator=(CyStr text) { Assign(text.c_str()); return *this; }
-WyStr& WyStr::operator=(const WyStr& other) { Assign(other.m_data); return *this; }
-WyStr& WyStr::operator=(int value) { Assign(NumText(value).buf); return *this; }
-WyStr& WyStr::operator=(float value) { Assign(NumText(double(value)).buf); return *this; }
-WyStr& WyStr::operator=(double value) { Assign(NumText(value).buf); return *this; }
+WyStr& WyStr::operator=(const char* text) {
+    Assign(text);
+    return *this;
+}
+WyStr& WyStr::operator=(CyStr text) {
+    Assign(text.c_str());
+    return *this;
+}
+WyStr& WyStr::operator=(const WyStr& other) {
+    Assign(other.m_data);
+    return *this;
+}
+WyStr& WyStr::operator=(int value) {
+    Assign(NumText(value).buf);
+    return *this;
+}
+WyStr& WyStr::operator=(float value) {
+    Assign(NumText(double(value)).buf);
+    return *this;
+}
+WyStr& WyStr::operator=(double value) {
+    Assign(NumText(value).buf);
+    return *this;
+}
 
-WyStr& WyStr::operator+=(const char* text) { AppendCut(m_data, Text(text)); return *this; }
-WyStr& WyStr::operator+=(CyStr text) { AppendCut(m_data, text.c_str()); return *this; }
-WyStr& WyStr::operator+=(const WyStr& other) { AppendCut(m_data, other.m_data); return *this; }
-WyStr& WyStr::operator+=(int value) { AppendCut(m_data, NumText(value).buf); return *this; }
-WyStr& WyStr::operator+=(float value) { AppendCut(m_data, NumText(double(value)).buf); return *this; }
-WyStr& WyStr::operator+=(double value) { AppendCut(m_data, NumText(value).buf); return *this; }
+WyStr& WyStr::operator+=(const char* text) {
+    AppendCut(m_data, Text(text));
+    return *this;
+}
+WyStr& WyStr::operator+=(CyStr text) {
+    AppendCut(m_data, text.c_str());
+    return *this;
+}
+WyStr& WyStr::operator+=(const WyStr& other) {
+    AppendCut(m_data, other.m_data);
+    return *this;
+}
+WyStr& WyStr::operator+=(int value) {
+    AppendCut(m_data, NumText(value).buf);
+    return *this;
+}
+WyStr& WyStr::operator+=(float value) {
+    AppendCut(m_data, NumText(double(value)).buf);
+    return *this;
+}
+WyStr& WyStr::operator+=(double value) {
+    AppendCut(m_data, NumText(value).buf);
+    return *this;
+}
 
-void WyStr::Assign(const char* text) { CopyCut(m_data, Text(text)); }
-int WyStr::Compare(const char* text) const { return std::strcmp(m_data, Text(text)); }
+void WyStr::Assign(const char* text) {
+    CopyCut(m_data, Text(text));
+}
+int WyStr::Compare(const char* text) const {
+    return std::strcmp(m_data, Text(text));
+}
 int WyStr::Compare(const double& value) const {
     double n = Number();
     if (n < value) return -1;
@@ -105,7 +161,9 @@ void WyStr::TrimRight() {
     }
 }
 
-double WyStr::Number() const { return std::atof(m_data); }
+double WyStr::Number() const {
+    return std::atof(m_data);
+}
 
 void ReverseSlashes(WyStr& text) {
     for (char* p = text.GetStrData(); *p; ++p)
@@ -129,12 +187,24 @@ struct Operand {
     double number;
     const char* text;
 };
-Operand Op(const WyStr& s) { return {false, 0, s.c_str()}; }
-Operand Op(CyStr s) { return {false, 0, s.c_str()}; }
-Operand Op(const char* s) { return {false, 0, Text(s)}; }
-Operand Op(int v) { return {true, double(v), nullptr}; }
-Operand Op(float v) { return {true, double(v), nullptr}; }
-Operand Op(double v) { return {true, v, nullptr}; }
+Operand Op(const WyStr& s) {
+    return {false, 0, s.c_str()};
+}
+Operand Op(CyStr s) {
+    return {false, 0, s.c_str()};
+}
+Operand Op(const char* s) {
+    return {false, 0, Text(s)};
+}
+Operand Op(int v) {
+    return {true, double(v), nullptr};
+}
+Operand Op(float v) {
+    return {true, double(v), nullptr};
+}
+Operand Op(double v) {
+    return {true, v, nullptr};
+}
 
 enum class Cmp { Eq, Ne, Lt, Gt, Le, Ge };
 
@@ -143,23 +213,47 @@ WyStr Compare(Operand a, Operand b, Cmp op) {
     if (!a.isNumber && !b.isNumber) {
         int c = std::strcmp(a.text, b.text);
         switch (op) {
-            case Cmp::Eq: r = c == 0; break;
-            case Cmp::Ne: r = c != 0; break;
-            case Cmp::Lt: r = c < 0; break;
-            case Cmp::Gt: r = c > 0; break;
-            case Cmp::Le: r = c <= 0; break;
-            default: r = c >= 0; break;
+            case Cmp::Eq:
+                r = c == 0;
+                break;
+            case Cmp::Ne:
+                r = c != 0;
+                break;
+            case Cmp::Lt:
+                r = c < 0;
+                break;
+            case Cmp::Gt:
+                r = c > 0;
+                break;
+            case Cmp::Le:
+                r = c <= 0;
+                break;
+            default:
+                r = c >= 0;
+                break;
         }
     } else {
         double x = a.isNumber ? a.number : std::atof(a.text);
         double y = b.isNumber ? b.number : std::atof(b.text);
         switch (op) {  // IEEE comparisons: NaN is unequal to everything
-            case Cmp::Eq: r = x == y; break;
-            case Cmp::Ne: r = x != y; break;
-            case Cmp::Lt: r = x < y; break;
-            case Cmp::Gt: r = x > y; break;
-            case Cmp::Le: r = x <= y; break;
-            default: r = x >= y; break;
+            case Cmp::Eq:
+                r = x == y;
+                break;
+            case Cmp::Ne:
+                r = x != y;
+                break;
+            case Cmp::Lt:
+                r = x < y;
+                break;
+            case Cmp::Gt:
+                r = x > y;
+                break;
+            case Cmp::Le:
+                r = x <= y;
+                break;
+            default:
+                r = x >= y;
+                break;
         }
     }
     return WyStr(r ? "1" : "0");
@@ -167,50 +261,78 @@ WyStr Compare(Operand a, Operand b, Cmp op) {
 
 }  // namespace
 
-#define TARNEX_DEFINE_FORMS(DEF)                      \
-    DEF(const WyStr&, const WyStr&)                   \
-    DEF(const WyStr&, CyStr)                          \
-    DEF(CyStr, const WyStr&)                          \
-    DEF(CyStr, CyStr)                                 \
-    DEF(const WyStr&, int)                            \
-    DEF(const WyStr&, float)                          \
-    DEF(const WyStr&, double)                         \
-    DEF(CyStr, int)                                   \
-    DEF(CyStr, float)                                 \
-    DEF(CyStr, double)                                \
-    DEF(int, const WyStr&)                            \
-    DEF(float, const WyStr&)                          \
-    DEF(double, const WyStr&)                         \
-    DEF(int, CyStr)                                   \
-    DEF(float, CyStr)                                 \
-    DEF(double, CyStr)                                \
-    DEF(const WyStr&, const char*)                    \
-    DEF(const char*, const WyStr&)                    \
-    DEF(CyStr, const char*)                           \
+#define TARNEX_DEFINE_FORMS(DEF)    \
+    DEF(const WyStr&, const WyStr&) \
+    DEF(const WyStr&, CyStr)        \
+    DEF(CyStr, const WyStr&)        \
+    DEF(CyStr, CyStr)               \
+    DEF(const WyStr&, int)          \
+    DEF(const WyStr&, float)        \
+    DEF(const WyStr&, double)       \
+    DEF(CyStr, int)                 \
+    DEF(CyStr, float)               \
+    DEF(CyStr, double)              \
+    DEF(int, const WyStr&)          \
+    DEF(float, const WyStr&)        \
+    DEF(double, const WyStr&)       \
+    DEF(int, CyStr)                 \
+    DEF(float, CyStr)               \
+    DEF(double, CyStr)              \
+    DEF(const WyStr&, const char*)  \
+    DEF(const char*, const WyStr&)  \
+    DEF(CyStr, const char*)         \
     DEF(const char*, CyStr)
 
-#define TARNEX_CONCAT_OPS(A, B)                                         \
-    WyStr operator+(A a, B b) { return Concat(a, b); }                  \
-    WyStr operator-(A a, B b) { return Concat(a, b); }                  \
-    WyStr operator*(A a, B b) { return Concat(a, b); }                  \
-    WyStr operator/(A a, B b) { return Concat(a, b); }                  \
-    WyStr operator^(A a, B b) { return Concat(a, b); }
-#define TARNEX_COMPARE_OPS(A, B)                                        \
-    WyStr operator==(A a, B b) { return Compare(Op(a), Op(b), Cmp::Eq); } \
-    WyStr operator!=(A a, B b) { return Compare(Op(a), Op(b), Cmp::Ne); } \
-    WyStr operator<(A a, B b) { return Compare(Op(a), Op(b), Cmp::Lt); }  \
-    WyStr operator>(A a, B b) { return Compare(Op(a), Op(b), Cmp::Gt); }  \
-    WyStr operator<=(A a, B b) { return Compare(Op(a), Op(b), Cmp::Le); } \
-    WyStr operator>=(A a, B b) { return Compare(Op(a), Op(b), Cmp::Ge); }
+#define TARNEX_CONCAT_OPS(A, B) \
+    WyStr operator+(A a, B b) { \
+        return Concat(a, b);    \
+    }                           \
+    WyStr operator-(A a, B b) { \
+        return Concat(a, b);    \
+    }                           \
+    WyStr operator*(A a, B b) { \
+        return Concat(a, b);    \
+    }                           \
+    WyStr operator/(A a, B b) { \
+        return Concat(a, b);    \
+    }                           \
+    WyStr operator^(A a, B b) { \
+        return Concat(a, b);    \
+    }
+#define TARNEX_COMPARE_OPS(A, B)               \
+    WyStr operator==(A a, B b) {               \
+        return Compare(Op(a), Op(b), Cmp::Eq); \
+    }                                          \
+    WyStr operator!=(A a, B b) {               \
+        return Compare(Op(a), Op(b), Cmp::Ne); \
+    }                                          \
+    WyStr operator<(A a, B b) {                \
+        return Compare(Op(a), Op(b), Cmp::Lt); \
+    }                                          \
+    WyStr operator>(A a, B b) {                \
+        return Compare(Op(a), Op(b), Cmp::Gt); \
+    }                                          \
+    WyStr operator<=(A a, B b) {               \
+        return Compare(Op(a), Op(b), Cmp::Le); \
+    }                                          \
+    WyStr operator>=(A a, B b) {               \
+        return Compare(Op(a), Op(b), Cmp::Ge); \
+    }
 
 TARNEX_DEFINE_FORMS(TARNEX_CONCAT_OPS)
 TARNEX_DEFINE_FORMS(TARNEX_COMPARE_OPS)
 
 // ---------------------------------------------------------------- commands
 
-double LEN(CyStr text) { return double(std::strlen(text.c_str())); }
-double LEN(const WyStr& text) { return double(std::strlen(text.c_str())); }
-double LEN(double number) { return double(std::strlen(NumText(number).buf)); }
+double LEN(CyStr text) {
+    return double(std::strlen(text.c_str()));
+}
+double LEN(const WyStr& text) {
+    return double(std::strlen(text.c_str()));
+}
+double LEN(double number) {
+    return double(std::strlen(NumText(number).buf));
+}
 
 WyStr MID_Str(CyStr text, double start, double count) {
     const char* s = text.c_str();
@@ -240,7 +362,9 @@ WyStr CHR_Str(double code) {
     return WyStr(buf);
 }
 
-double ASC(CyStr text) { return double(static_cast<signed char>(text.c_str()[0])); }
+double ASC(CyStr text) {
+    return double(static_cast<signed char>(text.c_str()[0]));
+}
 
 WyStr FORMAT_Str(double width, double decimals, double value) {
     // Wider fields than these only add blanks beyond what the block keeps.
@@ -252,7 +376,7 @@ WyStr FORMAT_Str(double width, double decimals, double value) {
     };
     int w = clampInt(width, 8192);
     int d = clampInt(decimals, 1000);
-    if (d < 0) d = 0;  // the C library defines no negative precision
+    if (d < 0) d = 0;        // the C library defines no negative precision
     static char buf[10000];  // the widest field, or 309 digits and 1000 decimals
     std::snprintf(buf, sizeof buf, "%*.*f", w, d, value);
     return WyStr(buf);

@@ -13,8 +13,12 @@ std::uint32_t U32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;
 }
-std::int32_t S32(const std::uint8_t* p) { return static_cast<std::int32_t>(U32(p)); }
-std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+std::int32_t S32(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(U32(p));
+}
+std::uint16_t U16(const std::uint8_t* p) {
+    return std::uint16_t(p[0] | p[1] << 8);
+}
 
 bool Refuse(std::string* why, const char* format, long long a = 0, long long b = 0,
             long long c = 0) {
@@ -32,16 +36,15 @@ std::uint32_t Colour(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 }  // namespace
 
-bool ReadBMPHeader(const std::uint8_t* data, std::size_t size, std::size_t fileSize,
-                   BmpHeader& h, std::string* why) {
+bool ReadBMPHeader(const std::uint8_t* data, std::size_t size, std::size_t fileSize, BmpHeader& h,
+                   std::string* why) {
     using namespace bmp;
     if (size > fileSize) size = fileSize;
     if (size < kFileHeaderSize)
         return Refuse(why, "file header: %lld bytes found, %lld expected", (long long)size,
                       (long long)kFileHeaderSize);
     if (data[0] != kSignature[0] || data[1] != kSignature[1])
-        return Refuse(why, "signature: 0x%02llx 0x%02llx found, \"BM\" expected", data[0],
-                      data[1]);
+        return Refuse(why, "signature: 0x%02llx 0x%02llx found, \"BM\" expected", data[0], data[1]);
     const std::size_t offset = U32(data + kOffDataOffset);
     if (offset < kHeadersSize)
         return Refuse(why, "data offset %lld lies inside the headers (%lld at least expected)",
@@ -84,12 +87,12 @@ bool DecodeBMP(const std::uint8_t* data, std::size_t size, BmpImage& image, std:
     if (h.bitCount != 8 && h.bitCount != 24 && h.bitCount != 32)
         return Refuse(why, "bit count %lld found, 8, 24 or 32 expected", h.bitCount);
     const std::size_t bytesPerPixel = std::size_t(h.bitCount) / 8;
-    const std::uint64_t rowLength = (std::uint64_t(h.width) * bytesPerPixel + 3) & ~std::uint64_t(3);
+    const std::uint64_t rowLength =
+        (std::uint64_t(h.width) * bytesPerPixel + 3) & ~std::uint64_t(3);
     const std::uint64_t needed = rowLength * std::uint64_t(h.height);
     if (needed > size - h.dataOffset)
         return Refuse(why, "pixel data: %lld bytes expected at offset %lld, %lld found",
-                      (long long)needed, (long long)h.dataOffset,
-                      (long long)(size - h.dataOffset));
+                      (long long)needed, (long long)h.dataOffset, (long long)(size - h.dataOffset));
 
     // The palette follows the information header, which later versions of the
     // format make longer than the 40 bytes read; a size that does not fit

@@ -16,27 +16,27 @@ namespace __TARNEX__ {
 
 namespace bmp {
 constexpr std::uint8_t kSignature[2] = {'B', 'M'};
-constexpr std::size_t kFileHeaderSize = 14;          // "BM", file size, reserved, data offset
-constexpr std::size_t kInfoHeaderSize = 40;          // the information header we read
+constexpr std::size_t kFileHeaderSize = 14;  // "BM", file size, reserved, data offset
+constexpr std::size_t kInfoHeaderSize = 40;  // the information header we read
 constexpr std::size_t kHeadersSize = kFileHeaderSize + kInfoHeaderSize;  // 54
-constexpr std::size_t kOffDataOffset = 10;           // in the file header
-constexpr std::size_t kOffInfoSize = 0;              // in the information header: its size
+constexpr std::size_t kOffDataOffset = 10;                               // in the file header
+constexpr std::size_t kOffInfoSize = 0;  // in the information header: its size
 constexpr std::size_t kOffWidth = 4;
 constexpr std::size_t kOffHeight = 8;
 constexpr std::size_t kOffBitCount = 14;
-constexpr std::size_t kPaletteEntrySize = 4;         // blue, green, red, unused
+constexpr std::size_t kPaletteEntrySize = 4;  // blue, green, red, unused
 constexpr std::size_t kMaxPaletteEntries = 256;
 // The sprite tables keep picture sizes in signed 16 bits.
 constexpr int kMaxDimension = 32767;
-constexpr std::int32_t kPixelsPerMetre = 10000;      // written by SaveBMPFile
+constexpr std::int32_t kPixelsPerMetre = 10000;  // written by SaveBMPFile
 }  // namespace bmp
 
 struct BmpHeader {
-    int width = 0;          // absolute value of the stored width, > 0
+    int width = 0;               // absolute value of the stored width, > 0
     bool negativeWidth = false;  // stored negative: a size, but no decodable rows
-    int height = 0;         // absolute value of the stored height, > 0
-    bool topDown = false;   // the stored height was negative: top row first
-    int bitCount = 0;       // as stored; DecodeBMP accepts 8, 24 and 32
+    int height = 0;              // absolute value of the stored height, > 0
+    bool topDown = false;        // the stored height was negative: top row first
+    int bitCount = 0;            // as stored; DecodeBMP accepts 8, 24 and 32
     std::size_t dataOffset = 0;
     std::size_t fileSize = 0;
 };

@@ -1,11 +1,10 @@
 // Bitmap fonts: 16 x 8 cells of character codes 0 to 127 in a sprite slot.
 #include <GL/gl.h>
+#include <tarnex/frame.h>
+#include <tarnex/gfx2d.h>
 
 #include <cstdio>
 #include <string>
-
-#include <tarnex/frame.h>
-#include <tarnex/gfx2d.h>
 
 #include "gfx2d/opengliridel.h"
 #include "gfx2d/util2d.h"
@@ -70,7 +69,9 @@ void LOADFONT(CyStr file, double number) {
     }
 }
 
-void SETFONT(double number) { __nCurFont = ClampFont(number); }
+void SETFONT(double number) {
+    __nCurFont = ClampFont(number);
+}
 
 void GETFONTSIZE(double& width, double& height) {
     int w, h;

@@ -1,6 +1,5 @@
 // Frame presentation, the frame-rate limiter, the clock and the 2D viewport.
 #include <GL/gl.h>
-
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
 
@@ -29,7 +28,9 @@ double OpenGLIridel::AccurateTime() const {
     return plat::Milliseconds();
 }
 
-void OpenGLIridel::SetMaxFPS(int fps) { m_frameInterval = fps > 0 ? 1000.0 / fps : 2.0; }
+void OpenGLIridel::SetMaxFPS(int fps) {
+    m_frameInterval = fps > 0 ? 1000.0 / fps : 2.0;
+}
 
 bool OpenGLIridel::WinMessages() {
     plat::PumpEvents();
@@ -84,9 +85,9 @@ void OpenGLIridel::Make2DViewport(std::int16_t x, std::int16_t y, std::int16_t w
     glColor4f(1, 1, 1, 1);
     glClearColor(0, 0, 0, 1);
     glShadeModel(GL_FLAT);
-    for (GLenum cap : {GL_DITHER, GL_FOG, GL_LINE_SMOOTH, GL_POINT_SMOOTH, GL_POLYGON_SMOOTH,
-                       GL_STENCIL_TEST, GL_POLYGON_OFFSET_POINT, GL_COLOR_MATERIAL,
-                       GL_AUTO_NORMAL, GL_NORMALIZE, GL_LIGHTING})
+    for (GLenum cap :
+         {GL_DITHER, GL_FOG, GL_LINE_SMOOTH, GL_POINT_SMOOTH, GL_POLYGON_SMOOTH, GL_STENCIL_TEST,
+          GL_POLYGON_OFFSET_POINT, GL_COLOR_MATERIAL, GL_AUTO_NORMAL, GL_NORMALIZE, GL_LIGHTING})
         glDisable(cap);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
     glHint(GL_POLYGON_SMOOTH_HINT, GL_FASTEST);
@@ -131,7 +132,9 @@ double GETTIMER() {
     return d > 0 ? d : 1;
 }
 
-double GETTIMERALL() { return Iridel.AccurateTime() - __g_FirstTime; }
+double GETTIMERALL() {
+    return Iridel.AccurateTime() - __g_FirstTime;
+}
 
 void GETSCREENSIZE(double& width, double& height) {
     width = __WY_RESX;

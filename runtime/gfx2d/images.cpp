@@ -2,15 +2,14 @@
 // power-of-two sizes, the mipmapped variant, normal maps), screen grabs, the
 // tiled surfaces and the BMP writer.
 #include <GL/gl.h>
+#include <tarnex/frame.h>
+#include <tarnex/gfx2d.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <vector>
-
-#include <tarnex/frame.h>
-#include <tarnex/gfx2d.h>
 
 #include "files/hkfilesystem.h"
 #include "gfx2d/bmp.h"
@@ -34,7 +33,9 @@ bool ResolveFile(const char* name, std::string& path) {
     return true;
 }
 
-bool HasGLContext() { return Iridel.m_context != nullptr && plat::HasWindow(); }
+bool HasGLContext() {
+    return Iridel.m_context != nullptr && plat::HasWindow();
+}
 
 // ---------------------------------------------------------------- textures
 
@@ -88,7 +89,8 @@ void NextMipLevel(std::uint8_t* buf, int w, int nw, int nh) {
                 int v;
                 if (x < nw - 1 && y < nh - 1)
                     v = (4 * s0 + 2 * old(2 * x + 1, 2 * y, k) + 2 * old(2 * x + 1, 2 * y + 2, k) +
-                         old(2 * x, 2 * y + 2, k)) / 9;
+                         old(2 * x, 2 * y + 2, k)) /
+                        9;
                 else if (x < nw - 1)
                     v = (2 * s0 + old(2 * x + 1, 2 * y, k)) / 3;
                 else if (y < nh - 1)
@@ -273,8 +275,7 @@ bool OpenGLIridel::GrabSprite(int slot, std::int16_t x, std::int16_t y, std::int
     glBindTexture(GL_TEXTURE_2D, name);
     SetTextureParams(GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    if (cw > 0 && ch > 0)
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, m_height - y - ch, cw, ch);
+    if (cw > 0 && ch > 0) glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, m_height - y - ch, cw, ch);
     m_texW[slot] = static_cast<std::int16_t>(tw);
     m_texH[slot] = static_cast<std::int16_t>(th);
     m_imgW[slot] = static_cast<std::int16_t>(cw);
@@ -411,9 +412,13 @@ void LoadSlot(CyStr file, double slot, bool normalMap) {
 }
 }  // namespace
 
-void LOADSPRITE(CyStr file, double slot) { LoadSlot(file, slot, false); }
+void LOADSPRITE(CyStr file, double slot) {
+    LoadSlot(file, slot, false);
+}
 
-void LOADBUMPTEXTURE(CyStr file, double slot) { LoadSlot(file, slot, true); }
+void LOADBUMPTEXTURE(CyStr file, double slot) {
+    LoadSlot(file, slot, true);
+}
 
 void LOADBMP(CyStr file) {
     std::string path;
@@ -431,9 +436,13 @@ void GRABSPRITE(double slot, double x, double y, double width, double height) {
     Iridel.GrabSprite(n, To16(x), To16(y), To16(width), To16(height));
 }
 
-void SAVEBMP(CyStr file) { Iridel.SaveBMPFile(file.c_str()); }
+void SAVEBMP(CyStr file) {
+    Iridel.SaveBMPFile(file.c_str());
+}
 
-void USEASBMP() { Iridel.GrabSurface(0); }
+void USEASBMP() {
+    Iridel.GrabSurface(0);
+}
 
 void BLACKSCREEN() {
     glClear(GL_COLOR_BUFFER_BIT);

@@ -1,14 +1,13 @@
 // Drawing: texture binding, alpha modes, sprites, billboards, pixels, lines,
 // rectangles, polygons, sprite collision, surfaces, the cross-fade, particles.
 #include <GL/gl.h>
+#include <tarnex/frame.h>
+#include <tarnex/gfx2d.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
-
-#include <tarnex/frame.h>
-#include <tarnex/gfx2d.h>
 
 #include "gfx2d/glext.h"
 #include "gfx2d/opengliridel.h"
@@ -20,7 +19,9 @@ namespace {
 
 constexpr std::uint32_t kTransparentColour = 0x8000FF;
 
-bool HasMultitexture() { return glMultiTexCoord2fArb != nullptr && glActiveTextureArb != nullptr; }
+bool HasMultitexture() {
+    return glMultiTexCoord2fArb != nullptr && glActiveTextureArb != nullptr;
+}
 
 // One vertex of the polygon list: position (x, -y), texture coordinates,
 // colour.
@@ -39,15 +40,21 @@ struct TextureState {
 TextureState SaveTextures() {
     return {Iridel.m_curTexture, Iridel.m_curTexture2, Iridel.m_curVariant};
 }
-void RestoreTextures(const TextureState& s) { Iridel.SetTexture3D(s.slot, s.second, s.variant); }
+void RestoreTextures(const TextureState& s) {
+    Iridel.SetTexture3D(s.slot, s.second, s.variant);
+}
 
 // A slot that holds a texture to draw with.
 bool Drawable(int slot) {
     return ValidSlot(slot) && Iridel.m_texW[slot] > 0 && Iridel.m_texH[slot] > 0;
 }
 
-float TexS(int slot) { return float(Iridel.m_imgW[slot]) / float(Iridel.m_texW[slot]); }
-float TexT(int slot) { return float(Iridel.m_imgH[slot]) / float(Iridel.m_texH[slot]); }
+float TexS(int slot) {
+    return float(Iridel.m_imgW[slot]) / float(Iridel.m_texW[slot]);
+}
+float TexT(int slot) {
+    return float(Iridel.m_imgH[slot]) / float(Iridel.m_texH[slot]);
+}
 
 // A sprite quad in screen coordinates: bottom-left, bottom-right, top-right,
 // top-left as seen on screen, counter-clockwise.
@@ -123,7 +130,9 @@ float g_particleSpin = 2.0f;
 
 }  // namespace
 
-void ResetAlphaMode() { Iridel.DoAlpha(0.0f); }
+void ResetAlphaMode() {
+    Iridel.DoAlpha(0.0f);
+}
 
 // ---------------------------------------------------------------- state
 
@@ -461,7 +470,8 @@ void OpenGLIridel::DrawParticles() {
         const float co = float(std::cos(rad)), si = float(std::sin(rad));
         const float arrow[3][2] = {{-5, 8}, {-5, -8}, {10, 0}};
         glBegin(GL_TRIANGLE_FAN);
-        for (const auto& v : arrow) glVertex2f(p.x + v[0] * co - v[1] * si, -p.y + v[0] * si + v[1] * co);
+        for (const auto& v : arrow)
+            glVertex2f(p.x + v[0] * co - v[1] * si, -p.y + v[0] * si + v[1] * co);
         glEnd();
     }
     glColor4f(1, 1, 1, 1);
@@ -507,7 +517,9 @@ void ROTOZOOMSPRITE(double slot, double x, double y, double angle, double zoom) 
     Iridel.DrawSpriteFX(n, To16(x), To16(y), fx);
 }
 
-void ALPHAMODE(double value) { Iridel.DoAlpha(static_cast<float>(value)); }
+void ALPHAMODE(double value) {
+    Iridel.DoAlpha(static_cast<float>(value));
+}
 
 void SETPIXEL(double x, double y, double colour) {
     Iridel.DrawPixel(To16(x), To16(y), ToColour(colour));
@@ -534,7 +546,9 @@ void POLYVECTOR(double x, double y, double s, double t, double colour) {
                      ToColour(colour));
 }
 
-void ENDPOLY() { Iridel.EndPoly(); }
+void ENDPOLY() {
+    Iridel.EndPoly();
+}
 
 double SPRCOLL(double slot1, double x1, double y1, double slot2, double x2, double y2) {
     return Iridel.SpriteCollision(ToInt(slot1), ToInt(slot2), To16(x1), To16(y1), To16(x2),

@@ -30,8 +30,12 @@ inline std::uint32_t ToColour(double v) {
     return static_cast<std::uint32_t>(static_cast<unsigned long long>(i) & 0xFFFFFFFFu);
 }
 
-inline bool ValidSlot(int slot) { return slot >= 0 && slot < kSpriteSlots; }
-inline bool ValidSurface(int n) { return n >= 0 && n < kSurfaces; }
+inline bool ValidSlot(int slot) {
+    return slot >= 0 && slot < kSpriteSlots;
+}
+inline bool ValidSurface(int n) {
+    return n >= 0 && n < kSurfaces;
+}
 
 // The smallest power of two at or above n (1 for n below 2).
 inline int Pow2AtLeast(int n) {

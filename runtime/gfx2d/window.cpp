@@ -1,10 +1,9 @@
 // OpenGLIridel: construction, the rendering context and the display modes.
 #include <GL/gl.h>
+#include <tarnex/frame.h>
 
 #include <cmath>
 #include <cstring>
-
-#include <tarnex/frame.h>
 
 #include "gfx2d/glext.h"
 #include "gfx2d/opengliridel.h"
@@ -158,7 +157,9 @@ void OpenGLIridel::ChangeSize(int width, int height) {
     Make2DViewport(0, 0, 0, 0);
 }
 
-void OpenGLIridel::ResizeAuto() { Make2DViewport(0, 0, 0, 0); }
+void OpenGLIridel::ResizeAuto() {
+    Make2DViewport(0, 0, 0, 0);
+}
 
 void OpenGLIridel::FreeAll() {
     for (int i = 0; i < kSpriteSlots; ++i) FreeSprite(i);
@@ -168,7 +169,9 @@ void OpenGLIridel::FreeAll() {
 // No path saves the desktop's windows, so there is nothing to put back: what
 // remains is the pause that lets the display settle after leaving full screen.
 void OpenGLIridel::save_desktop() {}
-void OpenGLIridel::restore_desktop() { plat::Sleep(500); }
+void OpenGLIridel::restore_desktop() {
+    plat::Sleep(500);
+}
 void OpenGLIridel::restore_desktop1() {}
 
 }  // namespace __TARNEX__

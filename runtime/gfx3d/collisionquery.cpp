@@ -6,13 +6,12 @@
 // matrix arithmetic, starting from the camera matrix (the model-view matrix
 // that X_CAMERA leaves), so a query needs no drawing and no context.
 #include <GL/gl.h>
+#include <tarnex/frame.h>
+#include <tarnex/gfx3d.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-#include <tarnex/frame.h>
-#include <tarnex/gfx3d.h>
 
 #include "gfx3d/iridel3d.h"
 #include "gfx3d/scenestate.h"
@@ -63,8 +62,8 @@ void Corners(const POLY_NODE* t, float (*out)[3]) {
 
 }  // namespace
 
-bool Iridel3D::CollisionAABB(int slot, int frame, const float* c, const float* a1,
-                             const float* a2, const float* a3) {
+bool Iridel3D::CollisionAABB(int slot, int frame, const float* c, const float* a1, const float* a2,
+                             const float* a3) {
     const POLY_FRAME* f = QueryFrame(*this, slot, frame);
     if (!f) return false;
     ObjectSpace os(*this);
@@ -188,8 +187,8 @@ double X_COLLISION(double slot, double frame, double radius, double x, double y,
     return hit ? 1 : 0;
 }
 
-double X_COLLISIONRAY(double slot, double frame, double x, double y, double z, double dx,
-                      double dy, double dz) {
+double X_COLLISIONRAY(double slot, double frame, double x, double y, double z, double dx, double dy,
+                      double dz) {
     const int s = SlotArg(slot);
     if (s < 0) return 0;
     return iridel3D.CollisionRay(s, TruncInt(frame), static_cast<float>(x), static_cast<float>(y),

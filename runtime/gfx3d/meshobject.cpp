@@ -142,10 +142,12 @@ private:
     std::size_t m_left;
 };
 
-std::uint32_t MarkerKind(std::uint32_t colour) { return colour >= kMarkerFan ? colour : 0; }
+std::uint32_t MarkerKind(std::uint32_t colour) {
+    return colour >= kMarkerFan ? colour : 0;
+}
 
-bool Refuse(std::string* why, const char* fmt, long long a = 0, long long b = 0,
-            long long c = 0, long long d = 0) {
+bool Refuse(std::string* why, const char* fmt, long long a = 0, long long b = 0, long long c = 0,
+            long long d = 0) {
     if (why) {
         char text[256];
         std::snprintf(text, sizeof text, fmt, a, b, c, d);
@@ -213,8 +215,8 @@ bool MeshObject::LoadFromMemory(const std::uint8_t* data, std::size_t size, bool
                           colours, pairs, static_cast<long long>(tables),
                           static_cast<long long>(r.Left()));
         if (static_cast<std::uint64_t>(frames) * kDDDFrameHeaderSize > r.Left() - tables)
-            return Refuse(why, "%lld frames cannot fit in the %lld bytes after the tables",
-                          frames, static_cast<long long>(r.Left() - tables));
+            return Refuse(why, "%lld frames cannot fit in the %lld bytes after the tables", frames,
+                          static_cast<long long>(r.Left() - tables));
 
         if (!m_colours.Reserve(colours) || !m_texU.Reserve(pairs) || !m_texV.Reserve(pairs) ||
             !m_frames.Reserve(frames))
@@ -242,25 +244,23 @@ bool MeshObject::LoadFromMemory(const std::uint8_t* data, std::size_t size, bool
             if (count < 0) return Refuse(why, "frame %lld has %lld vertices", fi, count);
             for (int a = 0; a < 3; ++a)
                 if (!std::isfinite(frame.m_offset[a]) || !std::isfinite(frame.m_scale[a]))
-                    return Refuse(why, "frame %lld: offset or scale of axis %lld is not finite",
-                                  fi, a);
+                    return Refuse(why, "frame %lld: offset or scale of axis %lld is not finite", fi,
+                                  a);
             if (fi > 0 && count != m_frames[0].m_packed.Count())
                 return Refuse(why, "frame %lld has %lld vertices, frame 0 has %lld", fi, count,
                               m_frames[0].m_packed.Count());
             if (count > pairs)
-                return Refuse(why, "frame %lld has %lld vertices but only %lld texture pairs",
-                              fi, count, pairs);
-            const std::uint8_t* v =
-                r.Bytes(static_cast<std::size_t>(count) * kDDDVertexSize);
+                return Refuse(why, "frame %lld has %lld vertices but only %lld texture pairs", fi,
+                              count, pairs);
+            const std::uint8_t* v = r.Bytes(static_cast<std::size_t>(count) * kDDDVertexSize);
             if (!v)
-                return Refuse(why, "file ends inside the %lld vertices of frame %lld", count,
-                              fi);
+                return Refuse(why, "file ends inside the %lld vertices of frame %lld", count, fi);
             if (!frame.m_packed.Reserve(count)) return Refuse(why, "out of memory");
             for (std::int32_t i = 0; i < count; ++i, v += kDDDVertexSize) {
                 PACKED_VERTEX p{v[0], v[1], v[2], v[3], 0, 0, v[4]};
                 if (p.normal > kDDDMaxNormalIndex)
-                    return Refuse(why, "frame %lld vertex %lld: normal index %lld above %lld",
-                                  fi, i, p.normal, kDDDMaxNormalIndex);
+                    return Refuse(why, "frame %lld vertex %lld: normal index %lld above %lld", fi,
+                                  i, p.normal, kDDDMaxNormalIndex);
                 if (p.colour >= colours)
                     return Refuse(why,
                                   "frame %lld vertex %lld: colour index %lld, colour count %lld",
@@ -282,8 +282,7 @@ bool MeshObject::LoadFromMemory(const std::uint8_t* data, std::size_t size, bool
             }
         }
         if (r.Left() != 0)
-            return Refuse(why, "%lld bytes after the last frame",
-                          static_cast<long long>(r.Left()));
+            return Refuse(why, "%lld bytes after the last frame", static_cast<long long>(r.Left()));
         return true;
     }();
     if (!ok) {

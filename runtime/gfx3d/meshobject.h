@@ -40,8 +40,8 @@ constexpr std::uint32_t kWhite = 0x00FFFFFFu;
 struct POLY_NODE {
     float pos[3];
     float normal[3];
-    float tex[2];       // (u, v) as drawn
-    float light[3];     // per-draw DOT3 light vector
+    float tex[2];    // (u, v) as drawn
+    float light[3];  // per-draw DOT3 light vector
     float tangent[3];
     float binormal[3];  // while cel shading, [0] and [1] hold the cel coordinate
     std::uint32_t colour;
@@ -73,12 +73,12 @@ struct PACKED_VERTEX {
 };
 
 struct POLY_FRAME {
-    Queue<POLY_NODE> m_nodes;      // full vertices of a user-built object (until Compress)
-    Queue<POLY_NODE> m_triangles;  // three nodes per triangle (PrepareTriangles)
-    Queue<PACKED_VERTEX> m_packed; // the frame's vertex stream
-    float m_offset[3] = {0, 0, 0}; // position = (byte - offset) * scale
+    Queue<POLY_NODE> m_nodes;       // full vertices of a user-built object (until Compress)
+    Queue<POLY_NODE> m_triangles;   // three nodes per triangle (PrepareTriangles)
+    Queue<PACKED_VERTEX> m_packed;  // the frame's vertex stream
+    float m_offset[3] = {0, 0, 0};  // position = (byte - offset) * scale
     float m_scale[3] = {0, 0, 0};
-    float m_radius = 0;            // bounding sphere (CalcMaxRadius)
+    float m_radius = 0;  // bounding sphere (CalcMaxRadius)
     float m_centre[3] = {0, 0, 0};
 };
 
@@ -111,9 +111,9 @@ public:
     virtual void PrepareTriangles() {}
 
     Queue<POLY_FRAME> m_frames;
-    Queue<POLY_NODE> m_work;     // the triangle list of one frame as drawn
-    Queue<float> m_texU;         // u per stream position
-    Queue<float> m_texV;         // v per stream position (stored as given)
+    Queue<POLY_NODE> m_work;  // the triangle list of one frame as drawn
+    Queue<float> m_texU;      // u per stream position
+    Queue<float> m_texV;      // v per stream position (stored as given)
     Queue<std::uint32_t> m_colours;
     std::int32_t m_normalsDone = 0;
 };

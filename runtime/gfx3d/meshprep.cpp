@@ -13,7 +13,9 @@ namespace __TARNEX__ {
 
 namespace {
 
-bool IsReserved(std::uint32_t colour) { return colour >= kFirstReserved; }
+bool IsReserved(std::uint32_t colour) {
+    return colour >= kFirstReserved;
+}
 
 // Colour-table index of colour, appending it when new. The file keeps colour
 // indices in one byte: once 256 entries exist, a new colour takes the nearest
@@ -164,8 +166,8 @@ void MeshObject::AutoNormalsAfterCompression(bool normals, bool weld, bool tange
                 continue;
             }
             const PACKED_VERTEX& p = f.m_packed[i];
-            std::uint32_t key = weld ? p.x + 256u * p.y + 65536u * p.z
-                                     : static_cast<std::uint32_t>(i);
+            std::uint32_t key =
+                weld ? p.x + 256u * p.y + 65536u * p.z : static_cast<std::uint32_t>(i);
             auto found = byKey.find(key);
             std::int32_t entry;
             if (found != byKey.end()) {
@@ -207,8 +209,8 @@ void MeshObject::AutoNormalsAfterCompression(bool normals, bool weld, bool tange
                 if (normals) {
                     float face[3];
                     Cross(e1, e2, face);
-                    float len = std::sqrt(face[0] * face[0] + face[1] * face[1] +
-                                          face[2] * face[2]);
+                    float len =
+                        std::sqrt(face[0] * face[0] + face[1] * face[1] + face[2] * face[2]);
                     if (len != 0.0f) {
                         face[0] /= len;
                         face[1] /= len;
@@ -344,9 +346,7 @@ void CelShadeTexels(const Queue<std::uint32_t>& colours, int rows, std::uint8_t*
                                          255, 255, 255, 255, 255, 255, 255, 255};
     for (int r = 0; r < rows; ++r) {
         // A mesh without colours gets white rows.
-        std::uint32_t c = r < colours.Count() ? colours[r]
-                          : colours.Count() ? colours[0]
-                                            : kWhite;
+        std::uint32_t c = r < colours.Count() ? colours[r] : colours.Count() ? colours[0] : kWhite;
         if (c >= kFirstReserved) c = kWhite;
         int red = c & 0xFF, green = (c >> 8) & 0xFF, blue = (c >> 16) & 0xFF;
         for (int k = 0; k < kCelWidth; ++k) {

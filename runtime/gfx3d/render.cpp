@@ -3,13 +3,12 @@
 // and cel shading with an outline; the commands X_DRAWOBJ and X_DRAWANIM.
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <tarnex/gfx3d.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-
-#include <tarnex/gfx3d.h>
 
 #include "gfx2d/glext.h"
 #include "gfx3d/iridel3d.h"
@@ -39,9 +38,13 @@ float FastSqrt(float x) {
     return r;
 }
 
-float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float Dot(const float* a, const float* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
-bool HaveBuffers() { return glGenBuffersArb && glBindBufferArb && glBufferDataArb; }
+bool HaveBuffers() {
+    return glGenBuffersArb && glBindBufferArb && glBufferDataArb;
+}
 
 bool HaveMultitexture() {
     return glMultiTexCoord2fArb && glActiveTextureArb && glClientActiveTextureArb;
@@ -95,8 +98,8 @@ void Iridel3D::RenderMD2(int slot, int from, int to, float t, bool phase) {
 
     if (phase) {
         if (t != 1.0f) t = std::fmod(t, 1.0f);
-        const float f = static_cast<float>(from) +
-                        static_cast<float>(static_cast<double>(to) - from) * t;
+        const float f =
+            static_cast<float>(from) + static_cast<float>(static_cast<double>(to) - from) * t;
         const int i = TruncInt(f);
         const int next = i < 2147483647 ? i + 1 : i;
         if (to > from) {
@@ -119,8 +122,8 @@ void Iridel3D::RenderMD2(int slot, int from, int to, float t, bool phase) {
 
     // View cone: the bounding sphere against the cone around the view axis.
     // A mirroring (negative) scale grows the sphere by its size as well.
-    const float largest = std::max({std::fabs(m_scale[0]), std::fabs(m_scale[1]),
-                                    std::fabs(m_scale[2])});
+    const float largest =
+        std::max({std::fabs(m_scale[0]), std::fabs(m_scale[1]), std::fabs(m_scale[2])});
     const float radius = src.m_radius * largest;
     float c[3], d[3], v[3], w[3];
     for (int k = 0; k < 3; ++k) {

@@ -2,13 +2,12 @@
 // mode, lights, the coordinate axes, projection of points; the X_ commands
 // that set them.
 #include <GL/gl.h>
+#include <tarnex/frame.h>
+#include <tarnex/gfx3d.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
-
-#include <tarnex/frame.h>
-#include <tarnex/gfx3d.h>
 
 #include "gfx2d/glext.h"
 #include "gfx2d/opengliridel.h"
@@ -38,10 +37,13 @@ std::uint32_t ColourArg(double number) {
     if (!(number == number)) return 0;
     constexpr double kLimit = 9.2e18;  // inside the 64-bit range
     if (number >= kLimit || number <= -kLimit) return 0;
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(number)));
+    return static_cast<std::uint32_t>(
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(number)));
 }
 
-bool HaveContext() { return Iridel.m_context != nullptr; }
+bool HaveContext() {
+    return Iridel.m_context != nullptr;
+}
 
 void SetTextureState(int slot, int secondSlot, int variant) {
     Iridel.SetTexture3D(slot, secondSlot, variant);
@@ -123,8 +125,8 @@ void Iridel3D::Make3DViewport(float nearClip, float farClip, float fov) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     const float top = nearClip * FastTan(fov * 3.1415927f / 360.0f);
-    const float aspect = static_cast<float>(r.m_width) /
-                         static_cast<float>(r.m_height == 0 ? 1 : r.m_height);
+    const float aspect =
+        static_cast<float>(r.m_width) / static_cast<float>(r.m_height == 0 ? 1 : r.m_height);
     const float right = top * aspect;
     glFrustum(-right, right, -top, top, nearClip, farClip);
     glMatrixMode(GL_MODELVIEW);
@@ -139,9 +141,8 @@ void Iridel3D::Make3DViewport(float nearClip, float farClip, float fov) {
     glAlphaFunc(GL_GREATER, 0.5f);
     glColor4f(1, 1, 1, 1);
     glClearColor(0, 0, 0, 1);
-    for (GLenum cap : {GL_FOG, GL_LINE_SMOOTH, GL_POINT_SMOOTH, GL_POLYGON_SMOOTH,
-                       GL_STENCIL_TEST, GL_POLYGON_OFFSET_POINT, GL_AUTO_NORMAL, GL_NORMALIZE,
-                       GL_LIGHTING})
+    for (GLenum cap : {GL_FOG, GL_LINE_SMOOTH, GL_POINT_SMOOTH, GL_POLYGON_SMOOTH, GL_STENCIL_TEST,
+                       GL_POLYGON_OFFSET_POINT, GL_AUTO_NORMAL, GL_NORMALIZE, GL_LIGHTING})
         glDisable(cap);
     glShadeModel(GL_SMOOTH);
     glEnable(GL_COLOR_MATERIAL);
@@ -225,7 +226,9 @@ void Iridel3D::CullMode(int mode) {
     }
 }
 
-void Iridel3D::UserObjectAutoNormalMode(long mode) { m_autoNormalMode = static_cast<int>(mode % 3); }
+void Iridel3D::UserObjectAutoNormalMode(long mode) {
+    m_autoNormalMode = static_cast<int>(mode % 3);
+}
 
 // ---------------------------------------------------------------- lights
 
@@ -312,12 +315,30 @@ void Iridel3D::SpotLt(int light, std::uint32_t colour, float x, float y, float z
 void Iridel3D::DrawCoordAxis(float x, float y, float z) {
     if (!HaveContext()) return;
     static const float kAxes[3][8][3] = {
-        {{0, 0, 0}, {1, 0, 0}, {0.75f, 0.25f, 0}, {0.75f, -0.25f, 0}, {1, 0, 0},
-         {0.75f, 0, 0.25f}, {0.75f, 0, -0.25f}, {1, 0, 0}},
-        {{0, 0, 0}, {0, 1, 0}, {0, 0.75f, 0.25f}, {0, 0.75f, -0.25f}, {0, 1, 0},
-         {0.25f, 0.75f, 0}, {-0.25f, 0.75f, 0}, {0, 1, 0}},
-        {{0, 0, 0}, {0, 0, 1}, {0.25f, 0, 0.75f}, {-0.25f, 0, 0.75f}, {0, 0, 1},
-         {0, 0.25f, 0.75f}, {0, -0.25f, 0.75f}, {0, 0, 1}},
+        {{0, 0, 0},
+         {1, 0, 0},
+         {0.75f, 0.25f, 0},
+         {0.75f, -0.25f, 0},
+         {1, 0, 0},
+         {0.75f, 0, 0.25f},
+         {0.75f, 0, -0.25f},
+         {1, 0, 0}},
+        {{0, 0, 0},
+         {0, 1, 0},
+         {0, 0.75f, 0.25f},
+         {0, 0.75f, -0.25f},
+         {0, 1, 0},
+         {0.25f, 0.75f, 0},
+         {-0.25f, 0.75f, 0},
+         {0, 1, 0}},
+        {{0, 0, 0},
+         {0, 0, 1},
+         {0.25f, 0, 0.75f},
+         {-0.25f, 0, 0.75f},
+         {0, 0, 1},
+         {0, 0.25f, 0.75f},
+         {0, -0.25f, 0.75f},
+         {0, 0, 1}},
     };
     static const float kColours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     glMatrixMode(GL_MODELVIEW);
@@ -362,7 +383,9 @@ void X_MAKE3D(double nearClip, double farClip, double fov) {
     X_CULLMODE(0);
 }
 
-void X_MAKE2D() { Iridel.Make2DViewport(0, 0, 0, 0); }
+void X_MAKE2D() {
+    Iridel.Make2DViewport(0, 0, 0, 0);
+}
 
 void X_CAMERA(double ex, double ey, double ez, double tx, double ty, double tz) {
     iridel3D.SetCamera(static_cast<float>(ex), static_cast<float>(ey), static_cast<float>(ez),
@@ -403,9 +426,13 @@ void X_SETTEXTURE(double texture, double second) {
     SetTextureState(TruncInt(texture), TruncInt(second), __mipmapping_state);
 }
 
-void X_MIPMAPPING(double mode) { __mipmapping_state = TruncInt(mode); }
+void X_MIPMAPPING(double mode) {
+    __mipmapping_state = TruncInt(mode);
+}
 
-void X_AUTONORMALS(double mode) { iridel3D.UserObjectAutoNormalMode(TruncInt(mode)); }
+void X_AUTONORMALS(double mode) {
+    iridel3D.UserObjectAutoNormalMode(TruncInt(mode));
+}
 
 void X_SPRITE(double sprite, double x, double y, double z, double scale) {
     iridel3D.CullMode(-1);

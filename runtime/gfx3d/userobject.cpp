@@ -1,7 +1,6 @@
 // Meshes built vertex by vertex (X_OBJSTART ... X_OBJEND) and the wire
 // sphere of the debug drawing.
 #include <GL/gl.h>
-
 #include <tarnex/gfx3d.h>
 
 #include "gfx3d/iridel3d.h"
@@ -13,9 +12,12 @@ namespace {
 
 std::uint32_t GroupMarker(int kind) {
     switch (kind) {
-        case 0: return kMarkerList;
-        case 2: return kMarkerFan;
-        default: return kMarkerStrip;
+        case 0:
+            return kMarkerList;
+        case 2:
+            return kMarkerFan;
+        default:
+            return kMarkerStrip;
     }
 }
 
@@ -148,8 +150,12 @@ void X_OBJADDVERTEX(double x, double y, double z, double u, double v, double col
                                  static_cast<float>(v), ColourArg(colour));
 }
 
-void X_OBJNEWGROUP() { iridel3D.UserObjectNewGroup(1); }
+void X_OBJNEWGROUP() {
+    iridel3D.UserObjectNewGroup(1);
+}
 
-void X_OBJEND() { iridel3D.UserObjectEnd(); }
+void X_OBJEND() {
+    iridel3D.UserObjectEnd();
+}
 
 }  // namespace __TARNEX__

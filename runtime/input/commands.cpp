@@ -1,8 +1,8 @@
 // The input commands: thin conversions onto pDXin.
-#include <cstdint>
-
 #include <tarnex/frame.h>
 #include <tarnex/input.h>
+
+#include <cstdint>
 
 #include "gfx2d/opengliridel.h"
 #include "input/dxinput.h"
@@ -65,13 +65,20 @@ double MOUSEAXIS(double axis) {
     DIMOUSEDATA m;
     pDXin->GetMouseData(&m);
     switch (Whole(axis)) {
-        case 0: return m.x;
-        case 1: return m.y;
-        case 2: return m.wheel;
-        case 3: return m.lb ? 1 : 0;
-        case 4: return m.rb ? 1 : 0;
-        case 5: return m.mb ? 1 : 0;
-        default: return 0;
+        case 0:
+            return m.x;
+        case 1:
+            return m.y;
+        case 2:
+            return m.wheel;
+        case 3:
+            return m.lb ? 1 : 0;
+        case 4:
+            return m.rb ? 1 : 0;
+        case 5:
+            return m.mb ? 1 : 0;
+        default:
+            return 0;
     }
 }
 
@@ -119,9 +126,15 @@ void JOYSTATE(double& x, double& y, double& b1, double& b2) {
     b2 = s.rgbButtons[1];
 }
 
-double GETJOYX(double joystick) { return ReadJoystick(joystick).lX / 10000.0; }
-double GETJOYY(double joystick) { return ReadJoystick(joystick).lY / 10000.0; }
-double GETJOYZ(double joystick) { return ReadJoystick(joystick).lZ / 10000.0; }
+double GETJOYX(double joystick) {
+    return ReadJoystick(joystick).lX / 10000.0;
+}
+double GETJOYY(double joystick) {
+    return ReadJoystick(joystick).lY / 10000.0;
+}
+double GETJOYZ(double joystick) {
+    return ReadJoystick(joystick).lZ / 10000.0;
+}
 
 double GETDIGIX(double joystick) {
     std::uint32_t pov = ReadJoystick(joystick).rgdwPOV[0];
@@ -139,7 +152,9 @@ double GETJOYBUTTON(double joystick, double button) {
     return b < 0 || b >= 32 ? 0 : s.rgbButtons[b];
 }
 
-double GETNUMJOYSTICKS() { return pDXin ? pDXin->GetNumJoysticks() : 0; }
+double GETNUMJOYSTICKS() {
+    return pDXin ? pDXin->GetNumJoysticks() : 0;
+}
 
 WyStr GETJOYNAME_Str(double joystick) {
     char name[kJoyNameSize] = "";

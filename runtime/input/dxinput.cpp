@@ -1,10 +1,10 @@
 // DXInput: the keyboard, mouse and joystick devices on the platform layer.
 #include "input/dxinput.h"
 
+#include <tarnex/frame.h>
+
 #include <cstdio>
 #include <cstring>
-
-#include <tarnex/frame.h>
 
 #include "input/keytable.h"
 #include "platform/joystick.h"
@@ -26,20 +26,31 @@ std::int32_t Clamp(std::int32_t v, std::int32_t lo, std::int32_t hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
 
-std::int16_t To16(int v) { return static_cast<std::int16_t>(Clamp(v, -32768, 32767)); }
+std::int16_t To16(int v) {
+    return static_cast<std::int16_t>(Clamp(v, -32768, 32767));
+}
 
 // A hat's direction bits as a POV direction in hundredths of degrees.
 std::uint32_t PovOfHat(unsigned bits) {
     switch (bits) {
-        case plat::kHatUp: return 0;
-        case plat::kHatUp | plat::kHatRight: return 4500;
-        case plat::kHatRight: return 9000;
-        case plat::kHatDown | plat::kHatRight: return 13500;
-        case plat::kHatDown: return 18000;
-        case plat::kHatDown | plat::kHatLeft: return 22500;
-        case plat::kHatLeft: return 27000;
-        case plat::kHatUp | plat::kHatLeft: return 31500;
-        default: return kPovCentred;
+        case plat::kHatUp:
+            return 0;
+        case plat::kHatUp | plat::kHatRight:
+            return 4500;
+        case plat::kHatRight:
+            return 9000;
+        case plat::kHatDown | plat::kHatRight:
+            return 13500;
+        case plat::kHatDown:
+            return 18000;
+        case plat::kHatDown | plat::kHatLeft:
+            return 22500;
+        case plat::kHatLeft:
+            return 27000;
+        case plat::kHatUp | plat::kHatLeft:
+            return 31500;
+        default:
+            return kPovCentred;
     }
 }
 
@@ -149,10 +160,16 @@ bool DXInput::KeyIsDown(int k) const {
 
 int DXInput::Scan2Ascii(int k) {
     switch (k) {
-        case DIK_RSHIFT: case DIK_LCONTROL: case DIK_LSHIFT: case DIK_NUMLOCK:
-        case DIK_LMENU: case DIK_CAPITAL: case DIK_APPS:
+        case DIK_RSHIFT:
+        case DIK_LCONTROL:
+        case DIK_LSHIFT:
+        case DIK_NUMLOCK:
+        case DIK_LMENU:
+        case DIK_CAPITAL:
+        case DIK_APPS:
             return 0;
-        case DIK_RETURN: case DIK_NUMPADENTER:
+        case DIK_RETURN:
+        case DIK_NUMPADENTER:
             return 10;
         case DIK_BACK:
             return 8;

@@ -27,9 +27,18 @@ constexpr int kJoyNameSize = 522;  // instance name, ", ", product name
 
 // DirectInput key numbers the run-time itself looks at.
 enum : int {
-    DIK_ESCAPE = 0x01, DIK_BACK = 0x0E, DIK_RETURN = 0x1C, DIK_LCONTROL = 0x1D,
-    DIK_LSHIFT = 0x2A, DIK_RSHIFT = 0x36, DIK_LMENU = 0x38, DIK_CAPITAL = 0x3A,
-    DIK_F4 = 0x3E, DIK_NUMLOCK = 0x45, DIK_NUMPADENTER = 0x9C, DIK_APPS = 0xDD
+    DIK_ESCAPE = 0x01,
+    DIK_BACK = 0x0E,
+    DIK_RETURN = 0x1C,
+    DIK_LCONTROL = 0x1D,
+    DIK_LSHIFT = 0x2A,
+    DIK_RSHIFT = 0x36,
+    DIK_LMENU = 0x38,
+    DIK_CAPITAL = 0x3A,
+    DIK_F4 = 0x3E,
+    DIK_NUMLOCK = 0x45,
+    DIK_NUMPADENTER = 0x9C,
+    DIK_APPS = 0xDD
 };
 
 // The mouse record handed to callers.
@@ -44,7 +53,7 @@ struct DIJOYSTATE {
     std::int32_t lX, lY, lZ;
     std::int32_t lRx, lRy, lRz;
     std::int32_t rglSlider[2];
-    std::uint32_t rgdwPOV[4];  // hundredths of degrees clockwise from north
+    std::uint32_t rgdwPOV[4];     // hundredths of degrees clockwise from north
     std::uint8_t rgbButtons[32];  // bit 7 = down
 };
 static_assert(sizeof(DIJOYSTATE) == 80, "the DirectInput joystick state is 80 bytes");

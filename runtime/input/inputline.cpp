@@ -1,8 +1,8 @@
 // INPUT: a line editor over the current picture, one key read per frame.
-#include <cstring>
-
 #include <tarnex/gfx2d.h>
 #include <tarnex/input.h>
+
+#include <cstring>
 
 #include "gfx2d/opengliridel.h"
 #include "input/dxinput.h"
@@ -11,8 +11,8 @@ namespace __TARNEX__ {
 
 namespace {
 
-constexpr int kInputSurface = 3;    // holds the picture the line is typed over
-constexpr int kBlinkFrames = 20;    // frames without a key between cursor blinks
+constexpr int kInputSurface = 3;  // holds the picture the line is typed over
+constexpr int kBlinkFrames = 20;  // frames without a key between cursor blinks
 
 // Edits text until Return; the picture under it is grabbed once and drawn
 // again under every frame.

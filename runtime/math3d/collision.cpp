@@ -8,7 +8,9 @@ namespace __TARNEX__ {
 
 namespace {
 
-inline float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline float Dot(const float* a, const float* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 inline void Sub(const float* a, const float* b, float* out) {
     out[0] = a[0] - b[0];
@@ -25,11 +27,13 @@ inline void Cross(const float* a, const float* b, float* out) {
     out[2] = z;
 }
 
-inline float Length(const float* v) { return std::sqrt(Dot(v, v)); }
+inline float Length(const float* v) {
+    return std::sqrt(Dot(v, v));
+}
 
 // True when axis d separates the box from the triangle.
-bool Separates(const float* d, const float* c, const float* a1, const float* a2,
-               const float* a3, const float* A, const float* B, const float* C) {
+bool Separates(const float* d, const float* c, const float* a1, const float* a2, const float* a3,
+               const float* A, const float* B, const float* C) {
     const float r = std::fabs(Dot(d, a1)) + std::fabs(Dot(d, a2)) + std::fabs(Dot(d, a3));
     const float m = Dot(d, c);
     const float pA = Dot(d, A), pB = Dot(d, B), pC = Dot(d, C);

@@ -13,14 +13,17 @@ const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 }  // namespace
 
-void gMatrixIdentity(float* m) { std::memcpy(m, kIdentity, sizeof kIdentity); }
+void gMatrixIdentity(float* m) {
+    std::memcpy(m, kIdentity, sizeof kIdentity);
+}
 
 void gMatrixMultiply(float* out, const float* a, const float* b) {
     float p[16];
     for (int r = 0; r < 4; ++r) {
         const float a0 = a[r], a1 = a[4 + r], a2 = a[8 + r], a3 = a[12 + r];
         for (int k = 0; k < 4; ++k)
-            p[4 * k + r] = a0 * b[4 * k] + a1 * b[4 * k + 1] + a2 * b[4 * k + 2] + a3 * b[4 * k + 3];
+            p[4 * k + r] =
+                a0 * b[4 * k] + a1 * b[4 * k + 1] + a2 * b[4 * k + 2] + a3 * b[4 * k + 3];
     }
     std::memcpy(out, p, sizeof p);
 }
@@ -46,7 +49,7 @@ void gMatrixRotate(float* m, float angle, float x, float y, float z) {
     const float c = std::cos(static_cast<float>(radians));
     float r[16];
     gMatrixIdentity(r);
-#define R(row, col) r[(col) * 4 + (row)]
+#define R(row, col) r[(col)*4 + (row)]
     // Rotations about one coordinate axis are written out directly; their
     // terms are exactly those of the general form with a unit axis.
     if (x == 0.0f && y == 0.0f && z != 0.0f) {

@@ -23,7 +23,8 @@ constexpr std::uint32_t kNoPlayer = 0xFFFFFFFFu;
 std::uint32_t PlayerId(CyStr text) {
     errno = 0;
     long value = std::strtol(text.c_str(), nullptr, 10);
-    if (errno == ERANGE || value < 0 || static_cast<unsigned long>(value) > 0xFFFFFFFFul) return kNoPlayer;
+    if (errno == ERANGE || value < 0 || static_cast<unsigned long>(value) > 0xFFFFFFFFul)
+        return kNoPlayer;
     return static_cast<std::uint32_t>(value);
 }
 
@@ -99,6 +100,8 @@ WyStr NETGETPLAYERID_Str(double index) {
     return IdText(pHkNet->GetPlayerID(static_cast<int>(index)));
 }
 
-double NETNUMPLAYERS() { return pHkNet ? pHkNet->NumPlayers() : 0; }
+double NETNUMPLAYERS() {
+    return pHkNet ? pHkNet->NumPlayers() : 0;
+}
 
 }  // namespace __TARNEX__

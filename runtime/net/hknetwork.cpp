@@ -18,7 +18,7 @@ const std::uint8_t kNetApplicationId[kIdBytes] = {0x12, 0x6E, 0x61, 0x80, 0xD3, 
 
 namespace {
 
-constexpr std::size_t kChannels = 2;      // 0 reliable and ordered, 1 unreliable and sequenced
+constexpr std::size_t kChannels = 2;  // 0 reliable and ordered, 1 unreliable and sequenced
 constexpr std::size_t kMaxEventsPerService = 1024;
 constexpr std::size_t kMaxWaitingBytes = 256 * 1024;
 
@@ -155,7 +155,9 @@ std::int32_t HkNetwork::DoHostOrJoin() {
     return kNetOk;
 }
 
-bool HkNetwork::IsSetup() const { return (m_state == kHosting || m_state == kJoined) && m_host; }
+bool HkNetwork::IsSetup() const {
+    return (m_state == kHosting || m_state == kJoined) && m_host;
+}
 
 std::uint16_t HkNetwork::SessionPort() const {
     if (!m_host) return 0;
@@ -185,7 +187,9 @@ void HkNetwork::CleanUp() {
     m_pendingRequest = 0;
 }
 
-bool HkNetwork::GetMyIPAdress(char*, int) { return false; }
+bool HkNetwork::GetMyIPAdress(char*, int) {
+    return false;
+}
 
 // ---- Servicing -------------------------------------------------------------
 
@@ -286,12 +290,14 @@ void HkNetwork::HandleFromGuest(std::size_t index, const NetMsg& msg, bool relia
     Member& member = m_members[index];
     if (member.number == 0) {
         if (msg.kind != NetKind::Join) {
-            std::snprintf(why, sizeof why, "%s before JOIN: expected JOIN first", NetKindName(static_cast<std::uint8_t>(msg.kind)));
+            std::snprintf(why, sizeof why, "%s before JOIN: expected JOIN first",
+                          NetKindName(static_cast<std::uint8_t>(msg.kind)));
             DropMember(index, why);
             return;
         }
         if (msg.sender != 0) {
-            std::snprintf(why, sizeof why, "JOIN from member %u: expected 0, no number yet", msg.sender);
+            std::snprintf(why, sizeof why, "JOIN from member %u: expected 0, no number yet",
+                          msg.sender);
             DropMember(index, why);
             return;
         }
@@ -305,7 +311,8 @@ void HkNetwork::HandleFromGuest(std::size_t index, const NetMsg& msg, bool relia
         else if (m_nextMember == 0)
             answer.reason = static_cast<std::uint8_t>(NetRefuseReason::SessionFull);
         if (answer.reason != 0) {
-            Refused("JOIN of session \"%s\" refused (reason %u)", msg.name, unsigned{answer.reason});
+            Refused("JOIN of session \"%s\" refused (reason %u)", msg.name,
+                    unsigned{answer.reason});
             Send(member.peer, answer, true);
             enet_peer_disconnect_later(member.peer, 0);
             return;
@@ -377,7 +384,8 @@ void HkNetwork::HandleFromGuest(std::size_t index, const NetMsg& msg, bool relia
             return;
         }
         default: {
-            std::snprintf(why, sizeof why, "%s from a guest: expected CREATE_PLAYER, DESTROY_PLAYER or TEXT",
+            std::snprintf(why, sizeof why,
+                          "%s from a guest: expected CREATE_PLAYER, DESTROY_PLAYER or TEXT",
                           NetKindName(static_cast<std::uint8_t>(msg.kind)));
             DropMember(index, why);
             return;
@@ -505,7 +513,8 @@ void HkNetwork::HandleFromHost(const NetMsg& msg) {
                 return;
             }
             if (m_players.size() >= kNetMaxPlayers) {
-                Refused("PLAYER_ADDED %u: the list holds %zu players already", msg.player, m_players.size());
+                Refused("PLAYER_ADDED %u: the list holds %zu players already", msg.player,
+                        m_players.size());
                 return;
             }
             AddPlayer(msg.player, msg.owner, msg.name);
@@ -528,7 +537,8 @@ void HkNetwork::HandleFromHost(const NetMsg& msg) {
             Deliver(msg.from, msg.to, msg.text);
             return;
         default:
-            std::snprintf(why, sizeof why, "%s from the host: expected PLAYER_ADDED, PLAYER_REMOVED, TEXT or REFUSE",
+            std::snprintf(why, sizeof why,
+                          "%s from the host: expected PLAYER_ADDED, PLAYER_REMOVED, TEXT or REFUSE",
                           kind);
             LoseSession(why);
             return;

@@ -42,11 +42,11 @@ struct HKCONNECTION_INFO {
 extern const std::uint8_t kNetApplicationId[kIdBytes];
 
 constexpr std::uint16_t kNetDefaultPort = 28460;
-constexpr std::uint32_t kNetWaitMs = 3000;       // longest wait for the host's answer
-constexpr std::size_t kNetMaxGuests = 32;        // machines joined to one host
-constexpr std::size_t kNetMaxPlayers = 1024;     // players in one session
+constexpr std::uint32_t kNetWaitMs = 3000;    // longest wait for the host's answer
+constexpr std::size_t kNetMaxGuests = 32;     // machines joined to one host
+constexpr std::size_t kNetMaxPlayers = 1024;  // players in one session
 constexpr std::size_t kNetMaxPlayersPerMember = 64;
-constexpr std::size_t kNetMaxQueued = 4096;      // received texts not yet read
+constexpr std::size_t kNetMaxQueued = 4096;  // received texts not yet read
 
 // Results of Init and CreatePlayer.
 enum : std::int32_t {
@@ -54,11 +54,11 @@ enum : std::int32_t {
     kNetErrNoService = 1,    // the network library could not start
     kNetErrUnsupported = 2,  // connection kinds 1 (IPX) and 2 (serial link)
     kNetErrBadAddress = 3,
-    kNetErrCannotOpen = 4,   // no socket, or the address is in use
-    kNetErrNoSession = 5,    // the host refused: no session of that name and application
-    kNetErrTimeout = 6,      // no answer within kNetWaitMs
+    kNetErrCannotOpen = 4,  // no socket, or the address is in use
+    kNetErrNoSession = 5,   // the host refused: no session of that name and application
+    kNetErrTimeout = 6,     // no answer within kNetWaitMs
     kNetErrNotConnected = 7,
-    kNetErrFull = 8,         // a player or member limit was reached
+    kNetErrFull = 8,  // a player or member limit was reached
     kNetErrInvalidPlayer = 9,
 };
 

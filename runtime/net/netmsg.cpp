@@ -97,7 +97,9 @@ void PutU32(std::vector<std::uint8_t>& b, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-void PutId(std::vector<std::uint8_t>& b, const std::uint8_t* id) { b.insert(b.end(), id, id + kIdBytes); }
+void PutId(std::vector<std::uint8_t>& b, const std::uint8_t* id) {
+    b.insert(b.end(), id, id + kIdBytes);
+}
 
 void PutText(std::vector<std::uint8_t>& b, const char* text, std::size_t limit) {
     std::size_t len = strnlen(text, limit);
@@ -108,9 +110,15 @@ void PutText(std::vector<std::uint8_t>& b, const char* text, std::size_t limit) 
 }  // namespace
 
 const char* NetKindName(std::uint8_t kind) {
-    static const char* const names[] = {"?",           "JOIN",         "ACCEPT",
-                                        "REFUSE",      "CREATE_PLAYER", "PLAYER_ADDED",
-                                        "DESTROY_PLAYER", "PLAYER_REMOVED", "TEXT"};
+    static const char* const names[] = {"?",
+                                        "JOIN",
+                                        "ACCEPT",
+                                        "REFUSE",
+                                        "CREATE_PLAYER",
+                                        "PLAYER_ADDED",
+                                        "DESTROY_PLAYER",
+                                        "PLAYER_REMOVED",
+                                        "TEXT"};
     return kind >= kNetKindFirst && kind <= kNetKindLast ? names[kind] : names[0];
 }
 
@@ -128,15 +136,17 @@ bool ParseNetMsg(const std::uint8_t* data, std::size_t size, NetMsg& out, NetRef
         return Refuse(why, "magic %02X %02X: expected 54 4E (\"TN\")", unsigned{m0}, unsigned{m1});
     r.U8(version);
     if (version != kNetVersion)
-        return Refuse(why, "protocol version %u: expected %u", unsigned{version}, unsigned{kNetVersion});
+        return Refuse(why, "protocol version %u: expected %u", unsigned{version},
+                      unsigned{kNetVersion});
     r.U8(kind);
     if (kind < kNetKindFirst || kind > kNetKindLast)
-        return Refuse(why, "message kind %u: expected %u to %u", unsigned{kind}, unsigned{kNetKindFirst},
-                      unsigned{kNetKindLast});
+        return Refuse(why, "message kind %u: expected %u to %u", unsigned{kind},
+                      unsigned{kNetKindFirst}, unsigned{kNetKindLast});
     r.U32(out.sender);
     r.U16(bodyLen);
     if (bodyLen != r.Left())
-        return Refuse(why, "body length %u: the message carries %zu bytes", unsigned{bodyLen}, r.Left());
+        return Refuse(why, "body length %u: the message carries %zu bytes", unsigned{bodyLen},
+                      r.Left());
 
     out.kind = static_cast<NetKind>(kind);
     out.name[0] = out.text[0] = '\0';
@@ -151,7 +161,8 @@ bool ParseNetMsg(const std::uint8_t* data, std::size_t size, NetMsg& out, NetRef
                  ReadId(r, out.instance, "session instance", why) &&
                  ReadText(r, out.name, kMaxNameBytes, "session name", why);
             if (ok && out.member <= kHostMember)
-                return Refuse(why, "member %u: expected a guest's number above %u", out.member, kHostMember);
+                return Refuse(why, "member %u: expected a guest's number above %u", out.member,
+                              kHostMember);
             break;
         case NetKind::Refuse:
             if (!r.U8(out.reason)) return Refuse(why, "REFUSE: no reason byte");
@@ -167,7 +178,8 @@ bool ParseNetMsg(const std::uint8_t* data, std::size_t size, NetMsg& out, NetRef
                  ReadU32(r, out.request, "request", why) &&
                  ReadText(r, out.name, kMaxPlayerNameBytes, "player name", why);
             if (ok && (out.player == 0 || out.owner == 0))
-                return Refuse(why, "player %u of member %u: expected both non-zero", out.player, out.owner);
+                return Refuse(why, "player %u of member %u: expected both non-zero", out.player,
+                              out.owner);
             break;
         case NetKind::DestroyPlayer:
         case NetKind::PlayerRemoved:
@@ -177,12 +189,14 @@ bool ParseNetMsg(const std::uint8_t* data, std::size_t size, NetMsg& out, NetRef
         case NetKind::Text:
             ok = ReadU32(r, out.from, "from", why) && ReadU32(r, out.to, "to", why) &&
                  ReadText(r, out.text, kMaxTextBytes, "text", why);
-            if (ok && out.from == 0) return Refuse(why, "from player 0: expected the sending player");
+            if (ok && out.from == 0)
+                return Refuse(why, "from player 0: expected the sending player");
             break;
     }
     if (!ok) return false;
     if (r.Left() != 0)
-        return Refuse(why, "%zu bytes after the %s body: expected none", r.Left(), NetKindName(kind));
+        return Refuse(why, "%zu bytes after the %s body: expected none", r.Left(),
+                      NetKindName(kind));
     return true;
 }
 

@@ -9,9 +9,9 @@ struct Node {
     Node* parent = nullptr;  // the node this one was reached from; null for the start
     std::int32_t x = 0;
     std::int32_t y = 0;
-    float f = 0.0f;          // the search key
-    float g = 0.0f;          // cost from the start
-    Node* next = nullptr;    // chain link inside a NodeHashTable bucket
+    float f = 0.0f;        // the search key
+    float g = 0.0f;        // cost from the start
+    Node* next = nullptr;  // chain link inside a NodeHashTable bucket
 };
 
 }  // namespace __TARNEX__

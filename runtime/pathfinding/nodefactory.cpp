@@ -5,7 +5,9 @@
 
 namespace __TARNEX__ {
 
-NodeFactory::~NodeFactory() { free(); }
+NodeFactory::~NodeFactory() {
+    free();
+}
 
 void NodeFactory::free() {
     delete[] m_nodes;

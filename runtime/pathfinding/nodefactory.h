@@ -29,9 +29,9 @@ private:
     void free();
 
     std::uint32_t m_count = 0;
-    Node** m_nodes = nullptr;     // m_nodes[0 .. m_nextFree) are out, the rest free
+    Node** m_nodes = nullptr;  // m_nodes[0 .. m_nextFree) are out, the rest free
     std::uint32_t m_nextFree = 0;
-    Node* m_block = nullptr;      // the storage behind m_nodes
+    Node* m_block = nullptr;  // the storage behind m_nodes
 };
 
 }  // namespace __TARNEX__

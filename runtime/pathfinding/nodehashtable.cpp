@@ -5,7 +5,9 @@
 
 namespace __TARNEX__ {
 
-NodeHashTable::~NodeHashTable() { delete[] m_buckets; }
+NodeHashTable::~NodeHashTable() {
+    delete[] m_buckets;
+}
 
 bool NodeHashTable::create(int bits) {
     if (bits > kMaxBits) bits = kMaxBits;
@@ -89,7 +91,9 @@ Node* NodeHashIterator::advanceFrom(std::uint32_t bucket) {
     return nullptr;
 }
 
-Node* NodeHashIterator::begin() { return advanceFrom(0); }
+Node* NodeHashIterator::begin() {
+    return advanceFrom(0);
+}
 
 Node* NodeHashIterator::next() {
     if (m_removed) {

@@ -70,10 +70,10 @@ private:
     Node* advanceFrom(std::uint32_t bucket);
 
     NodeHashTable& m_table;
-    Node* m_node = nullptr;     // current node
-    Node** m_link = nullptr;    // the pointer that points to m_node
-    std::uint32_t m_bucket = 0; // bucket of the current node (walks)
-    bool m_removed = false;     // m_node was unlinked; *m_link is its successor
+    Node* m_node = nullptr;      // current node
+    Node** m_link = nullptr;     // the pointer that points to m_node
+    std::uint32_t m_bucket = 0;  // bucket of the current node (walks)
+    bool m_removed = false;      // m_node was unlinked; *m_link is its successor
 };
 
 }  // namespace __TARNEX__

@@ -7,7 +7,9 @@
 
 namespace __TARNEX__ {
 
-Planner::~Planner() { unloadMap(); }
+Planner::~Planner() {
+    unloadMap();
+}
 
 bool Planner::createMap(const Description& d) {
     if (d.width <= 0 || d.height <= 0 || !d.cells) return false;
@@ -97,7 +99,9 @@ void Planner::unloadMap() {
     m_cellNodes = nullptr;
 }
 
-double Planner::getPathCost() const { return m_goal ? m_goal->g : -1.0; }
+double Planner::getPathCost() const {
+    return m_goal ? m_goal->g : -1.0;
+}
 
 std::uint32_t Planner::getPathSize() const {
     std::uint32_t n = 0;
@@ -122,7 +126,8 @@ bool Planner::fillOpen(std::int32_t* buffer, std::int32_t value) const {
 bool Planner::fillClosed(std::int32_t* buffer, std::int32_t value) {
     if (!buffer) return false;
     NodeHashIterator it(m_closed);
-    for (Node* node = it.begin(); node; node = it.next()) buffer[cellIndex(node->x, node->y)] = value;
+    for (Node* node = it.begin(); node; node = it.next())
+        buffer[cellIndex(node->x, node->y)] = value;
     return true;
 }
 

@@ -29,10 +29,10 @@ public:
         std::uint32_t nodePoolSize = 0;    // 0 = width x height
         std::uint32_t openListSize = 0;    // 0 = width x height
         std::int32_t hashBits = 16;
-        float weight = 0.7f;               // f = (h - g) x weight + g
+        float weight = 0.7f;  // f = (h - g) x weight + g
         std::int32_t width = 0;
         std::int32_t height = 0;
-        const double* cells = nullptr;     // cell (x, y) at y x width + x
+        const double* cells = nullptr;  // cell (x, y) at y x width + x
     };
 
     static constexpr float kBlocked = -1.0f;

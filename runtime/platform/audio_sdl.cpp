@@ -1,7 +1,5 @@
 // The sound output on SDL2 audio and SDL2_mixer: sounds are mixer chunks in
 // the device format, voices are mixer channels reserved one per voice.
-#include "platform/audio.h"
-
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -10,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "platform/audio.h"
 
 namespace plat {
 namespace {
@@ -46,7 +46,9 @@ bool SdlFormat(const AudioFormat& f, SDL_AudioFormat* out) {
     return f.blockAlign == f.channels * f.bits / 8 && f.rate > 0;
 }
 
-bool ValidVoice(int v) { return v >= 0 && v < static_cast<int>(g_voices.size()) && g_voices[v].used; }
+bool ValidVoice(int v) {
+    return v >= 0 && v < static_cast<int>(g_voices.size()) && g_voices[v].used;
+}
 bool ValidSound(int s) {
     return s >= 0 && s < static_cast<int>(g_sounds.size()) && g_sounds[s].chunk;
 }
@@ -57,7 +59,9 @@ double Factor(int hundredthsDb) {
     return std::pow(10.0, hundredthsDb / 2000.0);
 }
 
-Uint8 Byte(double f) { return static_cast<Uint8>(std::lround(std::clamp(f, 0.0, 1.0) * 255.0)); }
+Uint8 Byte(double f) {
+    return static_cast<Uint8>(std::lround(std::clamp(f, 0.0, 1.0) * 255.0));
+}
 
 }  // namespace
 
@@ -93,7 +97,9 @@ void AudioClose() {
     g_open = false;
 }
 
-bool AudioIsOpen() { return g_open; }
+bool AudioIsOpen() {
+    return g_open;
+}
 
 bool AudioDeviceFormat(AudioFormat* f) {
     if (!g_open) return false;
@@ -130,7 +136,8 @@ int AudioCreateSound(const AudioFormat& f, const void* pcm, std::size_t bytes) {
     }
     const int frameBytes = channels * SDL_AUDIO_BITSIZE(dst) / 8;
     const int length = cvt.needed ? cvt.len_cvt - cvt.len_cvt % frameBytes : cvt.len;
-    Mix_Chunk* chunk = length > 0 ? Mix_QuickLoad_RAW(cvt.buf, static_cast<Uint32>(length)) : nullptr;
+    Mix_Chunk* chunk =
+        length > 0 ? Mix_QuickLoad_RAW(cvt.buf, static_cast<Uint32>(length)) : nullptr;
     if (!chunk) {
         SDL_free(cvt.buf);
         return -1;
@@ -195,7 +202,9 @@ bool AudioVoicePlay(int voice, int pan, int volume, bool loop) {
     return Mix_PlayChannel(voice, g_sounds[v.sound].chunk, loop ? -1 : 0) == voice;
 }
 
-bool AudioVoicePlaying(int voice) { return ValidVoice(voice) && Mix_Playing(voice) != 0; }
+bool AudioVoicePlaying(int voice) {
+    return ValidVoice(voice) && Mix_Playing(voice) != 0;
+}
 
 void AudioVoiceStop(int voice) {
     if (ValidVoice(voice)) Mix_HaltChannel(voice);
@@ -213,7 +222,9 @@ bool MusicLoad(const char* path) {
     return g_music != nullptr;
 }
 
-bool MusicPlay() { return g_music && Mix_PlayMusic(g_music, 0) == 0; }
+bool MusicPlay() {
+    return g_music && Mix_PlayMusic(g_music, 0) == 0;
+}
 
 void MusicFree() {
     if (!g_music) return;
@@ -222,12 +233,20 @@ void MusicFree() {
     g_music = nullptr;
 }
 
-bool MusicLoaded() { return g_music != nullptr; }
+bool MusicLoaded() {
+    return g_music != nullptr;
+}
 
-bool MusicPlaying() { return g_music && Mix_PlayingMusic() != 0; }
+bool MusicPlaying() {
+    return g_music && Mix_PlayingMusic() != 0;
+}
 
-double MusicPosition() { return g_music ? Mix_GetMusicPosition(g_music) : -1.0; }
+double MusicPosition() {
+    return g_music ? Mix_GetMusicPosition(g_music) : -1.0;
+}
 
-double MusicLength() { return g_music ? Mix_MusicDuration(g_music) : -1.0; }
+double MusicLength() {
+    return g_music ? Mix_MusicDuration(g_music) : -1.0;
+}
 
 }  // namespace plat

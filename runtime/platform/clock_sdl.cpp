@@ -18,7 +18,9 @@ const Clock* g_clock = nullptr;
 // Scripted clock: microseconds, advanced only by the run's own progress.
 bool g_scriptClock = false;
 double g_scriptMicros = 0;
-std::uint64_t ScriptCounter() { return static_cast<std::uint64_t>(g_scriptMicros); }
+std::uint64_t ScriptCounter() {
+    return static_cast<std::uint64_t>(g_scriptMicros);
+}
 const Clock kScriptClock = {&ScriptCounter, 1000000};
 
 }  // namespace
@@ -62,6 +64,8 @@ void SetClock(const Clock* clock) {
     g_clock = clock;
 }
 
-void Sleep(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Sleep(std::uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 }  // namespace plat

@@ -1,9 +1,9 @@
 // Joysticks on SDL2.
-#include "platform/joystick.h"
-
 #include <SDL.h>
 
 #include <cstring>
+
+#include "platform/joystick.h"
 
 namespace plat {
 

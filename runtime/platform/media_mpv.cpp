@@ -1,8 +1,6 @@
 // Video playback on libmpv: mpv decodes, its render API draws each picture
 // into a framebuffer object of the destination size, and that is copied into
 // the destination rectangle of the window's back buffer.
-#include "platform/media.h"
-
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <mpv/client.h>
@@ -11,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/media.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -60,7 +59,9 @@ bool LoadFunctions() {
     return ok;
 }
 
-void* ProcAddress(void*, const char* name) { return GLGetProcAddress(name); }
+void* ProcAddress(void*, const char* name) {
+    return GLGetProcAddress(name);
+}
 
 void FreeTarget() {
     if (g_fbo) gl.DeleteFramebuffers(1, &g_fbo);
@@ -98,13 +99,14 @@ void DrainEvents() {
     for (;;) {
         mpv_event* e = mpv_wait_event(g_mpv, 0);
         if (e->event_id == MPV_EVENT_NONE) break;
-        if (e->event_id == MPV_EVENT_END_FILE || e->event_id == MPV_EVENT_SHUTDOWN)
-            g_ended = true;
+        if (e->event_id == MPV_EVENT_END_FILE || e->event_id == MPV_EVENT_SHUTDOWN) g_ended = true;
         if (e->event_id == MPV_EVENT_PLAYBACK_RESTART) g_seeking = false;
     }
 }
 
-void SetOption(const char* name, const char* value) { mpv_set_option_string(g_mpv, name, value); }
+void SetOption(const char* name, const char* value) {
+    mpv_set_option_string(g_mpv, name, value);
+}
 
 }  // namespace
 
@@ -174,7 +176,9 @@ void MediaClose() {
     g_ended = g_seeking = false;
 }
 
-bool MediaIsOpen() { return g_mpv != nullptr; }
+bool MediaIsOpen() {
+    return g_mpv != nullptr;
+}
 
 bool MediaSourceSize(int* w, int* h) {
     *w = *h = 0;
@@ -195,8 +199,12 @@ static double DoubleProperty(const char* name) {
     return v;
 }
 
-double MediaLength() { return DoubleProperty("duration"); }
-double MediaPosition() { return DoubleProperty("time-pos"); }
+double MediaLength() {
+    return DoubleProperty("duration");
+}
+double MediaPosition() {
+    return DoubleProperty("time-pos");
+}
 
 bool MediaPlay() {
     if (!g_mpv) return false;

@@ -61,20 +61,16 @@ bool GLIsSoftwareRenderer();
 // ---------------------------------------------------------------- events
 // The messages of the window procedure, as the run-time sees them.
 enum class Msg {
-    Create,        // the window was created
-    Move,          // moved
-    Size,          // resized
-    Activate,      // gained or lost focus
-    Close,         // the user asks to close the window (close button, WM)
-    SysCommand,    // a system command; param1 holds the command number
+    Create,      // the window was created
+    Move,        // moved
+    Size,        // resized
+    Activate,    // gained or lost focus
+    Close,       // the user asks to close the window (close button, WM)
+    SysCommand,  // a system command; param1 holds the command number
     Other
 };
 // System command numbers carried by Msg::SysCommand in param1.
-enum : std::uint32_t {
-    SC_CLOSE = 0xF060,
-    SC_SCREENSAVE = 0xF140,
-    SC_MONITORPOWER = 0xF170
-};
+enum : std::uint32_t { SC_CLOSE = 0xF060, SC_SCREENSAVE = 0xF140, SC_MONITORPOWER = 0xF170 };
 // The window procedure: returns 0 when it handled the message itself, and
 // calls DefaultWindowProc for the default processing.
 using WindowProc = std::intptr_t (*)(Msg msg, std::uintptr_t param1, std::intptr_t param2);

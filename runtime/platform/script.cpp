@@ -1,8 +1,6 @@
 // Scripted input: parsing, and the hooks the event pump and the frame end call.
 #include "platform/script.h"
 
-#include "platform/platform.h"
-
 #include <SDL.h>
 
 #include <algorithm>
@@ -11,15 +9,21 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/platform.h"
+
 namespace plat {
 
 namespace {
 
 bool ParseButton(const std::string& s, int* out) {
-    if (s == "left") *out = SDL_BUTTON_LEFT;
-    else if (s == "right") *out = SDL_BUTTON_RIGHT;
-    else if (s == "middle") *out = SDL_BUTTON_MIDDLE;
-    else return false;
+    if (s == "left")
+        *out = SDL_BUTTON_LEFT;
+    else if (s == "right")
+        *out = SDL_BUTTON_RIGHT;
+    else if (s == "middle")
+        *out = SDL_BUTTON_MIDDLE;
+    else
+        return false;
     return true;
 }
 
@@ -67,7 +71,8 @@ bool ParseScript(const std::string& text, Script* out, std::string* error) {
             continue;
         }
         long long frame;
-        if (!ParseInt(first, 0, 1LL << 40, &frame)) return fail("a line starts with a frame number");
+        if (!ParseInt(first, 0, 1LL << 40, &frame))
+            return fail("a line starts with a frame number");
         std::string cmd;
         if (!(words >> cmd)) return fail("a frame number wants a command");
         ScriptAction act;
@@ -111,8 +116,9 @@ bool ParseScript(const std::string& text, Script* out, std::string* error) {
         }
         s.actions.push_back(act);
     }
-    std::stable_sort(s.actions.begin(), s.actions.end(),
-                     [](const ScriptAction& x, const ScriptAction& y) { return x.frame < y.frame; });
+    std::stable_sort(
+        s.actions.begin(), s.actions.end(),
+        [](const ScriptAction& x, const ScriptAction& y) { return x.frame < y.frame; });
     *out = std::move(s);
     return true;
 }
@@ -140,7 +146,8 @@ const Script* ActiveScript() {
             // Screenshots land relative to the directory the run started in.
             std::string cwd = GetCurrentDir();
             for (ScriptAction& a : script.actions)
-                if (a.kind == ScriptAction::Screenshot && a.path[0] != '/') a.path = cwd + "/" + a.path;
+                if (a.kind == ScriptAction::Screenshot && a.path[0] != '/')
+                    a.path = cwd + "/" + a.path;
             have = true;
         }
     }

@@ -12,8 +12,8 @@ struct ScriptAction {
     enum Kind { KeyDown, KeyUp, MouseMove, Wheel, ButtonDown, ButtonUp, Screenshot, Quit };
     std::uint64_t frame = 0;
     Kind kind = Quit;
-    int a = 0, b = 0;   // scan code / button / motion / wheel
-    std::string path;   // screenshot file
+    int a = 0, b = 0;  // scan code / button / motion / wheel
+    std::string path;  // screenshot file
 };
 
 struct Script {

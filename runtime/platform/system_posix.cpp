@@ -51,7 +51,9 @@ std::string GetCurrentDir() {
     return buf;
 }
 
-bool SetCurrentDir(const char* path) { return path && chdir(path) == 0; }
+bool SetCurrentDir(const char* path) {
+    return path && chdir(path) == 0;
+}
 
 bool AppendToFile(const char* path, const void* data, std::size_t size) {
     int fd = OpenFileAppend(path);

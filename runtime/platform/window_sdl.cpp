@@ -1,6 +1,6 @@
 // The window, its OpenGL context, the event pump and the device state, on SDL2.
-#include <SDL.h>
 #include <GL/gl.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,7 +37,9 @@ bool InitVideo() {
     return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
 }
 
-void ApplyCursor() { SDL_ShowCursor(g_cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE); }
+void ApplyCursor() {
+    SDL_ShowCursor(g_cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+}
 
 // Puts the script's events of every presented frame into SDL's queue.
 void InjectScriptEvents() {
@@ -72,7 +74,8 @@ void InjectScriptEvents() {
                 break;
             case ScriptAction::ButtonDown:
             case ScriptAction::ButtonUp:
-                e.type = a.kind == ScriptAction::ButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+                e.type =
+                    a.kind == ScriptAction::ButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
                 e.button.windowID = id;
                 e.button.button = static_cast<Uint8>(a.a);
                 e.button.state = a.kind == ScriptAction::ButtonDown ? SDL_PRESSED : SDL_RELEASED;
@@ -94,12 +97,24 @@ void HandleEvent(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: Send(Msg::Close); break;
-                case SDL_WINDOWEVENT_MOVED: Send(Msg::Move); break;
-                case SDL_WINDOWEVENT_SIZE_CHANGED: Send(Msg::Size); break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED: Send(Msg::Activate, 1); break;
-                case SDL_WINDOWEVENT_FOCUS_LOST: Send(Msg::Activate, 0); break;
-                default: Send(Msg::Other); break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    Send(Msg::Close);
+                    break;
+                case SDL_WINDOWEVENT_MOVED:
+                    Send(Msg::Move);
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    Send(Msg::Size);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    Send(Msg::Activate, 1);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    Send(Msg::Activate, 0);
+                    break;
+                default:
+                    Send(Msg::Other);
+                    break;
             }
             break;
         case SDL_KEYDOWN:
@@ -117,8 +132,8 @@ void HandleEvent(const SDL_Event& e) {
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            int b = e.button.button == SDL_BUTTON_LEFT    ? 0
-                    : e.button.button == SDL_BUTTON_RIGHT ? 1
+            int b = e.button.button == SDL_BUTTON_LEFT     ? 0
+                    : e.button.button == SDL_BUTTON_RIGHT  ? 1
                     : e.button.button == SDL_BUTTON_MIDDLE ? 2
                                                            : -1;
             if (b >= 0) g_buttons[b] = e.type == SDL_MOUSEBUTTONDOWN;
@@ -162,7 +177,9 @@ bool CreateWindow(const char* title, int x, int y, int w, int h) {
     return true;
 }
 
-bool HasWindow() { return g_window != nullptr; }
+bool HasWindow() {
+    return g_window != nullptr;
+}
 
 void DestroyWindow() {
     if (g_context) SDL_GL_DeleteContext(g_context);
@@ -246,7 +263,9 @@ bool CaptureMouse(bool on) {
 
 // ---------------------------------------------------------------- OpenGL
 
-void* GLGetProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
+void* GLGetProcAddress(const char* name) {
+    return SDL_GL_GetProcAddress(name);
+}
 
 void SwapBuffers() {
     if (g_window) SDL_GL_SwapWindow(g_window);
@@ -262,9 +281,13 @@ bool GLIsSoftwareRenderer() {
 
 // ---------------------------------------------------------------- events
 
-void SetWindowProc(WindowProc proc) { g_proc = proc; }
+void SetWindowProc(WindowProc proc) {
+    g_proc = proc;
+}
 
-std::intptr_t DefaultWindowProc(Msg, std::uintptr_t, std::intptr_t) { return 0; }
+std::intptr_t DefaultWindowProc(Msg, std::uintptr_t, std::intptr_t) {
+    return 0;
+}
 
 void InvalidateAll() {}
 
@@ -277,7 +300,9 @@ void PumpEvents() {
 
 // ---------------------------------------------------------------- devices
 
-bool KeyDown(int scancode) { return scancode > 0 && scancode < kNumScancodes && g_keys[scancode]; }
+bool KeyDown(int scancode) {
+    return scancode > 0 && scancode < kNumScancodes && g_keys[scancode];
+}
 
 bool AsyncKeyDown(int scancode) {
     if (SDL_WasInit(SDL_INIT_EVENTS)) {
@@ -289,7 +314,9 @@ bool AsyncKeyDown(int scancode) {
     return KeyDown(scancode);
 }
 
-void ClearKeys() { std::memset(g_keys, 0, sizeof g_keys); }
+void ClearKeys() {
+    std::memset(g_keys, 0, sizeof g_keys);
+}
 
 void SetKeyDown(int scancode, bool down) {
     if (scancode > 0 && scancode < kNumScancodes) g_keys[scancode] = down;
@@ -302,21 +329,31 @@ void TakeMouseMotion(int* dx, int* dy, int* wheel) {
     g_mouseDx = g_mouseDy = g_wheel = 0;
 }
 
-bool MouseButtonDown(int button) { return button >= 0 && button < 3 && g_buttons[button]; }
+bool MouseButtonDown(int button) {
+    return button >= 0 && button < 3 && g_buttons[button];
+}
 
 int KeyCharacter(int scancode, bool shift) {
     if (scancode <= 0 || scancode >= SDL_NUM_SCANCODES) return 0;
     SDL_Keycode k = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
     if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return '1' + (k - SDLK_KP_1);
     switch (k) {
-        case SDLK_KP_0: return '0';
-        case SDLK_KP_PERIOD: return '.';
-        case SDLK_KP_DIVIDE: return '/';
-        case SDLK_KP_MULTIPLY: return '*';
-        case SDLK_KP_MINUS: return '-';
-        case SDLK_KP_PLUS: return '+';
-        case SDLK_KP_ENTER: return '\r';
-        default: break;
+        case SDLK_KP_0:
+            return '0';
+        case SDLK_KP_PERIOD:
+            return '.';
+        case SDLK_KP_DIVIDE:
+            return '/';
+        case SDLK_KP_MULTIPLY:
+            return '*';
+        case SDLK_KP_MINUS:
+            return '-';
+        case SDLK_KP_PLUS:
+            return '+';
+        case SDLK_KP_ENTER:
+            return '\r';
+        default:
+            break;
     }
     if (k <= 0 || k > 255) return 0;
     if (!shift) return k;
@@ -368,7 +405,9 @@ void OnFrameEnd() {
     g_frames = presenting;
 }
 
-std::uint64_t FrameCount() { return g_frames; }
+std::uint64_t FrameCount() {
+    return g_frames;
+}
 
 bool SaveBackBufferBMP(const char* path, int w, int h) {
     if (w <= 0 || h <= 0) return false;
@@ -379,14 +418,32 @@ bool SaveBackBufferBMP(const char* path, int w, int h) {
     glReadPixels(0, 0, w, h, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
     std::FILE* f = std::fopen(path, "wb");
     if (!f) return false;
-    auto u16 = [&](unsigned v) { std::fputc(v & 0xFF, f); std::fputc((v >> 8) & 0xFF, f); };
-    auto u32 = [&](unsigned v) { u16(v & 0xFFFF); u16(v >> 16); };
+    auto u16 = [&](unsigned v) {
+        std::fputc(v & 0xFF, f);
+        std::fputc((v >> 8) & 0xFF, f);
+    };
+    auto u32 = [&](unsigned v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
     const unsigned imageSize = static_cast<unsigned>(pixels.size());
     std::fputc('B', f);
     std::fputc('M', f);
-    u32(54 + imageSize); u16(0); u16(0); u32(54);
-    u32(40); u32(static_cast<unsigned>(w)); u32(static_cast<unsigned>(h)); u16(1); u16(24);
-    u32(0); u32(imageSize); u32(2835); u32(2835); u32(0); u32(0);
+    u32(54 + imageSize);
+    u16(0);
+    u16(0);
+    u32(54);
+    u32(40);
+    u32(static_cast<unsigned>(w));
+    u32(static_cast<unsigned>(h));
+    u16(1);
+    u16(24);
+    u32(0);
+    u32(imageSize);
+    u32(2835);
+    u32(2835);
+    u32(0);
+    u32(0);
     bool ok = std::fwrite(pixels.data(), 1, pixels.size(), f) == pixels.size();
     return std::fclose(f) == 0 && ok;
 }

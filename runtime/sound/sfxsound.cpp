@@ -23,7 +23,9 @@ int SFXSound::Create(void*) {
     return 1;
 }
 
-bool SFXSound::GetCaps() { return m_device && plat::AudioDeviceFormat(&m_caps); }
+bool SFXSound::GetCaps() {
+    return m_device && plat::AudioDeviceFormat(&m_caps);
+}
 
 SFXSound::~SFXSound() {
     if (m_device) plat::AudioClose();

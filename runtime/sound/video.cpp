@@ -3,7 +3,6 @@
 #include "sound/video.h"
 
 #include <GL/gl.h>
-
 #include <tarnex/sound.h>
 
 #include "files/hkfilesystem.h"
@@ -15,7 +14,8 @@
 namespace __TARNEX__ {
 
 VideoRect FitVideo(int clientW, int clientH, int sourceW, int sourceH) {
-    if (clientW <= 0 || clientH <= 0 || sourceW <= 0 || sourceH <= 0) return {0, 0, clientW, clientH};
+    if (clientW <= 0 || clientH <= 0 || sourceW <= 0 || sourceH <= 0)
+        return {0, 0, clientW, clientH};
     double sx = double(clientW) / sourceW, sy = double(clientH) / sourceH;
     double scale = sx < sy ? sx : sy;
     int w = static_cast<int>(sourceW * scale), h = static_cast<int>(sourceH * scale);
@@ -24,7 +24,9 @@ VideoRect FitVideo(int clientW, int clientH, int sourceW, int sourceH) {
 
 namespace {
 
-bool KeyOrButton() { return pDXin && (pDXin->AnyKey() || pDXin->AnyMouse()); }
+bool KeyOrButton() {
+    return pDXin && (pDXin->AnyKey() || pDXin->AnyMouse());
+}
 
 double PlayVideo(CyStr file, bool looping) {
     WyStr path = ResolveMediaFile(file.c_str());
@@ -33,8 +35,8 @@ double PlayVideo(CyStr file, bool looping) {
 
     int cw = 0, ch = 0, sw = 0, sh = 0;
     plat::GetWindowClientSize(&cw, &ch);
-    VideoRect r = plat::MediaSourceSize(&sw, &sh) ? FitVideo(cw, ch, sw, sh)
-                                                  : VideoRect{0, 0, cw, ch};
+    VideoRect r =
+        plat::MediaSourceSize(&sw, &sh) ? FitVideo(cw, ch, sw, sh) : VideoRect{0, 0, cw, ch};
 
     // The key or click that started the video does not end it.
     while (KeyOrButton()) Iridel.WinMessages();
@@ -66,7 +68,11 @@ double PlayVideo(CyStr file, bool looping) {
 
 }  // namespace
 
-double PLAYMOVIE(CyStr file) { return PlayVideo(file, false); }
-double LOOPMOVIE(CyStr file) { return PlayVideo(file, true); }
+double PLAYMOVIE(CyStr file) {
+    return PlayVideo(file, false);
+}
+double LOOPMOVIE(CyStr file) {
+    return PlayVideo(file, true);
+}
 
 }  // namespace __TARNEX__

@@ -8,7 +8,9 @@
 namespace __TARNEX__ {
 namespace {
 
-std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint16_t U16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 std::uint32_t U32(const unsigned char* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;
@@ -48,7 +50,8 @@ const char* ParseWav(const unsigned char* data, std::size_t size, WavSound* out)
     const int used = channels > 1 ? 2 : 1;
     if (rate < kWavMinRate || rate > kWavMaxRate)
         return Refuse("rate of %u, expected %u to %u", rate, kWavMinRate, kWavMaxRate);
-    if (bits != 8 && bits != 16) return Refuse("%u bits per sample, expected 8 or 16", unsigned(bits));
+    if (bits != 8 && bits != 16)
+        return Refuse("%u bits per sample, expected 8 or 16", unsigned(bits));
     if (blockAlign != used * bits / 8)
         return Refuse("block alignment %u, expected %u", unsigned(blockAlign),
                       unsigned(used * bits / 8));
@@ -68,7 +71,7 @@ const char* ParseWav(const unsigned char* data, std::size_t size, WavSound* out)
             if (chunkSize < blockAlign)
                 return Refuse("%u bytes of samples, expected one frame of %u", chunkSize,
                               unsigned(blockAlign));
-            *out = WavSound{used, rate, blockAlign, bits, static_cast<std::size_t>(pos + 8),
+            *out = WavSound{used,     rate, blockAlign, bits, static_cast<std::size_t>(pos + 8),
                             chunkSize};
             return nullptr;
         }

@@ -15,8 +15,8 @@
 
 namespace __TARNEX__ {
 
-constexpr std::size_t kWavHeaderBytes = 36;        // through bits per sample
-constexpr std::uint32_t kWavMinFormatBytes = 16;   // the PCM format record
+constexpr std::size_t kWavHeaderBytes = 36;          // through bits per sample
+constexpr std::uint32_t kWavMinFormatBytes = 16;     // the PCM format record
 constexpr std::size_t kWavMaxFileBytes = 64u << 20;  // larger files are refused
 constexpr std::uint32_t kWavMinRate = 100, kWavMaxRate = 200000;
 

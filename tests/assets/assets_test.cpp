@@ -379,8 +379,8 @@ TEST_F(Level, TheCliffRoundTheEdgeHoldsThePlayerIn) {
     const double reach = 12.0 * 12.0 / (2 * 9.81) + 0.2;
     struct Case {
         const char* name;
-        double x, z;              // the box reaches 0.25 into the cliff
-        double footX, footZ;      // free, a step in front of it
+        double x, z;          // the box reaches 0.25 into the cliff
+        double footX, footZ;  // free, a step in front of it
     } cases[] = {{"north", 0.5, 44.5, 0.5, 43.5},
                  {"south", -7.3, -44.5, -7.3, -43.5},
                  {"east", 44.5, 3.1, 43.5, 3.1},

@@ -105,10 +105,10 @@ TEST(CommandLineWords, SplitLikeAProgramStart) {
         {"  prog   a\tb  ", {"prog", "a", "b"}},  // blanks and tabs part words
         {"prog \"two words\" x", {"prog", "two words", "x"}},
         {"\"my dir/prog\" a", {"my dir/prog", "a"}},
-        {"\"dir\\\" a", {"dir\\", "a"}},  // the program name knows no escapes
-        {"prog a\\\"b", {"prog", "a\"b"}},  // \" is a quote
+        {"\"dir\\\" a", {"dir\\", "a"}},            // the program name knows no escapes
+        {"prog a\\\"b", {"prog", "a\"b"}},          // \" is a quote
         {"prog a\\\\\"b c\"", {"prog", "a\\b c"}},  // \\" is a backslash, then quoting
-        {"prog a\\\\b", {"prog", "a\\\\b"}},  // backslashes before no quote stay
+        {"prog a\\\\b", {"prog", "a\\\\b"}},        // backslashes before no quote stay
         {"prog \"\"", {"prog", ""}},
         {"prog \"a\"\"b\"", {"prog", "a\"b"}},  // "" inside quotes is a quote
         {"prog a;b|c $HOME", {"prog", "a;b|c", "$HOME"}},

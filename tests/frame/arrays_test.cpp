@@ -1,10 +1,9 @@
 // Arrays: sizes, strides, element positions, and the accesses that end the program.
 #include <gtest/gtest.h>
-
-#include <cmath>
-
 #include <tarnex/arrays.h>
 #include <tarnex/frame.h>
+
+#include <cmath>
 
 #include "support/tempdir.h"
 
@@ -28,14 +27,14 @@ TEST(Arrays, DimSizesStridesAndBounds) {
     for (const Case& c : bounds) EXPECT_EQ(BOUNDS(a, c.dim), c.size) << c.dim;
 
     a(1, 2) = 42;
-    EXPECT_EQ(a.Data()[9], 42);  // (1, 2) is the tenth element
+    EXPECT_EQ(a.Data()[9], 42);     // (1, 2) is the tenth element
     a(3, 0, 0, 5, 7, 1, 2, 3) = 7;  // strides 3..7 are 0: later indices have no effect
     EXPECT_EQ(a(3, 0), 7);
 
     DIM(a, 2.7, 3);  // 8.1 elements truncated to 8, sizes 2 and 3
     EXPECT_EQ(a.ElementCount(), 8);
     EXPECT_EQ(BOUNDS(a, 0), 2);
-    EXPECT_EQ(a(1, 2), 0);  // re-dimensioning clears
+    EXPECT_EQ(a(1, 2), 0);      // re-dimensioning clears
     EXPECT_EQ(a(1.9, 2.9), 0);  // 1.9 < 2 passes the check
 
     for (double d : {0.0, -5.0}) {
@@ -70,14 +69,49 @@ WyIntArray g_two;
 
 const FatalCase kFatal[] = {
     {"never dimensioned", [] { g_never(0) = 1; }, "8"},
-    {"index at the size", [] { DIM(g_two, 4, 3); g_two(4, 0) = 1; }, "9"},
-    {"second index at its size", [] { DIM(g_two, 4, 3); g_two(0, 3) = 1; }, "9"},
-    {"negative fraction", [] { DIM(g_two, 4, 3); g_two(-0.5, 0) = 1; }, "9"},
-    {"truncated size", [] { DIM(g_two, 2.7, 3); g_two(2, 0) = 1; }, "9"},
-    {"index past the sized dimensions", [] { DIM(g_two, 4); g_two(0, 1) = 1; }, "9"},
+    {"index at the size",
+     [] {
+         DIM(g_two, 4, 3);
+         g_two(4, 0) = 1;
+     },
+     "9"},
+    {"second index at its size",
+     [] {
+         DIM(g_two, 4, 3);
+         g_two(0, 3) = 1;
+     },
+     "9"},
+    {"negative fraction",
+     [] {
+         DIM(g_two, 4, 3);
+         g_two(-0.5, 0) = 1;
+     },
+     "9"},
+    {"truncated size",
+     [] {
+         DIM(g_two, 2.7, 3);
+         g_two(2, 0) = 1;
+     },
+     "9"},
+    {"index past the sized dimensions",
+     [] {
+         DIM(g_two, 4);
+         g_two(0, 1) = 1;
+     },
+     "9"},
     // A negative size is checked like any other: no index is below it.
-    {"negative size", [] { DIM(g_two, 4, -2, 3); g_two(0, 0, 0) = 1; }, "9"},
-    {"negative size, later index", [] { DIM(g_two, 4, -2, 3); g_two(0, 0, 1) = 1; }, "9"},
+    {"negative size",
+     [] {
+         DIM(g_two, 4, -2, 3);
+         g_two(0, 0, 0) = 1;
+     },
+     "9"},
+    {"negative size, later index",
+     [] {
+         DIM(g_two, 4, -2, 3);
+         g_two(0, 0, 1) = 1;
+     },
+     "9"},
     {"no storage", [] { DIM(g_two, 1e300); }, "7"},
 };
 

@@ -1,14 +1,13 @@
 // The program frame: command line, program directory, error log, END and the
 // window procedure.
+#include "frame/lifecycle.h"
+
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
-
 #include <tarnex/frame.h>
 
-#include "frame/lifecycle.h"
-#include "support/tempdir.h"
 #include "platform/cmdline.h"
+#include "support/tempdir.h"
 
 using namespace __TARNEX__;
 using tarnex_test::LogLines;
@@ -91,9 +90,13 @@ TEST(LifecycleDeathTest, EndWritesTheEndOfRunRecordWithDebugging) {
     std::vector<std::string> want = {"-End On Line", "0", "0", "0", "0"};
     EXPECT_EQ(lines, want);
 
-
     PrivateTempDir quiet;
-    EXPECT_EXIT({ __WY_DEBUG = 0; END(); }, ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            __WY_DEBUG = 0;
+            END();
+        },
+        ::testing::ExitedWithCode(0), "");
     struct stat st;
     EXPECT_NE(stat(quiet.ErrorLogPath().c_str(), &st), 0) << "no record without debugging";
 }
@@ -118,8 +121,8 @@ TEST(WindowProcedureDeathTest, CloseRequestsEndTheProgram) {
     EXPECT_EQ(__WndProc_(Msg::SysCommand, plat::SC_MONITORPOWER | 0x2, 0), 0);
     EXPECT_EXIT(__WndProc_(Msg::Close, 0, 0), ::testing::ExitedWithCode(0), "");
     // The low four bits of a system command are not part of it.
-    EXPECT_EXIT(__WndProc_(Msg::SysCommand, plat::SC_CLOSE | 0x3, 0),
-                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(__WndProc_(Msg::SysCommand, plat::SC_CLOSE | 0x3, 0), ::testing::ExitedWithCode(0),
+                "");
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 // The frame limiter and the frame timers, on a clock the test drives.
 #include <gtest/gtest.h>
-
-#include <cmath>
-
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
+
+#include <cmath>
 
 #include "gfx2d/opengliridel.h"
 #include "platform/platform.h"

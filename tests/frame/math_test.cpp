@@ -1,10 +1,9 @@
 // Numeric commands in degrees and the ISAAC generator.
 #include <gtest/gtest.h>
+#include <tarnex/mathcmds.h>
 
 #include <cmath>
 #include <vector>
-
-#include <tarnex/mathcmds.h>
 
 using namespace __TARNEX__;
 
@@ -46,7 +45,7 @@ TEST(MathCommands, DegreesThroughTheSevenDecimalConstant) {
 TEST(MathCommands, ModTruncatesBothOperands) {
     struct Case {
         double a, b, want;
-    } cases[] = {{7, 3, 1}, {-7, 3, -1}, {7, -3, 1}, {7.9, 3.9, 1}, {5, 0, 0},
+    } cases[] = {{7, 3, 1},   {-7, 3, -1},           {7, -3, 1}, {7.9, 3.9, 1}, {5, 0, 0},
                  {5, 0.5, 0}, {-2147483648.0, -1, 0}};
     for (const Case& c : cases) EXPECT_EQ(MOD(c.a, c.b), c.want) << c.a << " MOD " << c.b;
 }

@@ -1,10 +1,9 @@
 // String values: operators, number text, string commands, the 1023-character cut.
 #include <gtest/gtest.h>
+#include <tarnex/wystr.h>
 
 #include <cmath>
 #include <string>
-
-#include <tarnex/wystr.h>
 
 using namespace __TARNEX__;
 
@@ -15,9 +14,14 @@ TEST(WyStrText, NumbersGetTheirTextForm) {
         double value;
         const char* text;
     } cases[] = {
-        {640, "640"},          {-3, "-3"},        {3.0, "3"},
-        {-0.25, "-0.25"},      {0.5, "0.5"},      {1.0 / 3, "0.3333333333"},
-        {double(0.1f), "0.1000000015"},           {123456789012.0, "1.23456789e+11"},
+        {640, "640"},
+        {-3, "-3"},
+        {3.0, "3"},
+        {-0.25, "-0.25"},
+        {0.5, "0.5"},
+        {1.0 / 3, "0.3333333333"},
+        {double(0.1f), "0.1000000015"},
+        {123456789012.0, "1.23456789e+11"},
         {1e-7, "1e-07"},
     };
     for (const Case& c : cases) EXPECT_STREQ(WyStr(c.value).c_str(), c.text) << c.value;
@@ -117,9 +121,9 @@ TEST(StringCommands, Mid) {
         double start, count;
         const char* want;
     } cases[] = {
-        {1, 3, "ell"}, {3, 10, "lo"}, {5, 1, ""}, {-1, 2, ""}, {1, -3, ""},
-        {0, 5, "hello"}, {1.9, 2.9, "el"}, {6, 1, ""}, {0, 0, ""},
-        {std::nan(""), 2, ""}, {1, std::nan(""), ""},
+        {1, 3, "ell"},         {3, 10, "lo"},    {5, 1, ""}, {-1, 2, ""}, {1, -3, ""},
+        {0, 5, "hello"},       {1.9, 2.9, "el"}, {6, 1, ""}, {0, 0, ""},  {std::nan(""), 2, ""},
+        {1, std::nan(""), ""},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(MID_Str(CyStr("hello"), c.start, c.count).c_str(), c.want)
@@ -138,11 +142,8 @@ TEST(StringCommands, ChrAscFormat) {
         double width, decimals, value;
         const char* want;
     } cases[] = {
-        {8, 2, 3.14159, "    3.14"},
-        {-6, 1, 2, "2.0   "},
-        {0, 0, 2.5, "2"},
-        {3, 1, -12.25, "-12.2"},
-        {8.9, 2.9, 1, "    1.00"},
+        {8, 2, 3.14159, "    3.14"}, {-6, 1, 2, "2.0   "},      {0, 0, 2.5, "2"},
+        {3, 1, -12.25, "-12.2"},     {8.9, 2.9, 1, "    1.00"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(FORMAT_Str(c.width, c.decimals, c.value).c_str(), c.want) << c.want;

@@ -151,8 +151,9 @@ TEST_F(Play, TheCliffHoldsAJumpingPlayerIn) {
 // Into the pond, then up with the jump key held: swimming, and a leap out
 // above the surface.
 TEST_F(Play, SwimsAndLeapsOut) {
-    auto t = RunGame("5 mousemove -24 0\n30 keydown Up\n70 keydown Left Ctrl\n"
-                     "95 keyup Left Ctrl\n95 keyup Up\n100 quit\n");
+    auto t = RunGame(
+        "5 mousemove -24 0\n30 keydown Up\n70 keydown Left Ctrl\n"
+        "95 keyup Left Ctrl\n95 keyup Up\n100 quit\n");
     ASSERT_GE(t.size(), 95u);
     auto first_swim = std::find_if(t.begin(), t.end(), [](const State& s) { return s.anim == 3; });
     ASSERT_NE(first_swim, t.end()) << "the player never reached the water";
@@ -162,7 +163,9 @@ TEST_F(Play, SwimsAndLeapsOut) {
 }
 
 // Channel k (0 red, 1 green, 2 blue) of a decoded colour.
-int Channel(std::uint32_t c, int k) { return static_cast<int>((c >> (8 * k)) & 0xFF); }
+int Channel(std::uint32_t c, int k) {
+    return static_cast<int>((c >> (8 * k)) & 0xFF);
+}
 
 // The pixels of the rectangle x0..x1, y0..y1 (ends excluded) that keep accepts.
 template <typename F>

@@ -19,8 +19,10 @@ TEST(LoadLevel, BuildsTheLevelAndResetsOnlyWhatItSets) {
         ASSERT_EQ(BOUNDS(obj_pos, 0), 4) << when;
         for (int i = 0; i < 4; ++i)
             for (int k = 0; k < 4; ++k) {
-                EXPECT_EQ(obj_typ(i, k), typ[i][k]) << when << ", obj_typ(" << i << ", " << k << ")";
-                EXPECT_EQ(obj_pos(i, k), pos[i][k]) << when << ", obj_pos(" << i << ", " << k << ")";
+                EXPECT_EQ(obj_typ(i, k), typ[i][k])
+                    << when << ", obj_typ(" << i << ", " << k << ")";
+                EXPECT_EQ(obj_pos(i, k), pos[i][k])
+                    << when << ", obj_pos(" << i << ", " << k << ")";
             }
         EXPECT_EQ(ply_typ(0, 0), 1) << when;
         EXPECT_EQ(ply_typ(0, 1), 1) << when;

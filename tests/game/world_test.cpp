@@ -12,9 +12,8 @@ namespace {
 TEST(Collision, BoxAgainstSolidObjectsOnly) {
     // Ground top at 0; a unit box spanning x 4..6, y 1..3; a water volume
     // the player stands in, which never blocks.
-    const Object level[] = {{kPool, -20, 0.5, 0, 0, true},
-                            {kGround, 0, 0, 0, 0},
-                            {kUnit, 5, 2, 0, 0}};
+    const Object level[] = {
+        {kPool, -20, 0.5, 0, 0, true}, {kGround, 0, 0, 0, 0}, {kUnit, 5, 2, 0, 0}};
     struct Case {
         const char* name;
         double x, y, dx, dy, dz, want;
@@ -40,9 +39,7 @@ TEST(Collision, BoxAgainstSolidObjectsOnly) {
 TEST(Collision, OnGroundLooksTwoTenthsDown) {
     const Object level[] = {{kGround, 0, 0, 0, 0}};
     MakeLevel(level, 1, 0, 0, 0);
-    const struct {
-        double y, want;
-    } cases[] = {{0.1, 1}, {0.19, 1}, {0.21, 0}, {0.5, 0}, {0.0, 1}};
+    const struct { double y, want; } cases[] = {{0.1, 1}, {0.19, 1}, {0.21, 0}, {0.5, 0}, {0.0, 1}};
     for (const auto& c : cases) {
         ply_pos(0, 1) = c.y;
         EXPECT_EQ(OnGround(0), c.want) << "feet at " << c.y;

@@ -1,6 +1,5 @@
 // The 2D loaders find their pictures in the data archive as well as on disk.
 #include <gtest/gtest.h>
-
 #include <tarnex/files.h>
 #include <tarnex/gfx2d.h>
 

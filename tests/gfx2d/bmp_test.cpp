@@ -1,11 +1,12 @@
 // The BMP reader on files built in memory: good pictures, one-field edits
 // that must be refused, and every truncated prefix.
+#include "gfx2d/bmp.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <functional>
 
-#include "gfx2d/bmp.h"
 #include "gfx2d/opengliridel.h"
 #include "gfx2d_support.h"
 
@@ -22,7 +23,9 @@ BmpSpec Gradient(int bits, int w = 5, int h = 3) {
     s.width = w;
     s.height = h;
     s.bits = bits;
-    s.pixel = [](int x, int y) { return std::uint32_t(x * 40 + 1) | std::uint32_t(y * 50 + 2) << 8 | 0x770000u; };
+    s.pixel = [](int x, int y) {
+        return std::uint32_t(x * 40 + 1) | std::uint32_t(y * 50 + 2) << 8 | 0x770000u;
+    };
     return s;
 }
 
@@ -33,7 +36,9 @@ TEST(BmpDecode, ReadsEachDepthTheRightWayUp) {
         const char* name;
         int bits;
         bool topDown;
-    } cases[] = {{"24-bit", 24, false}, {"32-bit", 32, false}, {"24-bit top-down", 24, true},
+    } cases[] = {{"24-bit", 24, false},
+                 {"32-bit", 32, false},
+                 {"24-bit top-down", 24, true},
                  {"32-bit top-down", 32, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +113,8 @@ TEST(BmpDecode, RefusesBrokenFields) {
         {"more rows than the file holds", [](auto& f) { Poke32(f, kHeightAt, 4); }, "pixel data"},
         {"bit count 16", [](auto& f) { Poke16(f, kBitsAt, 16); }, "bit count 16"},
         {"bit count 1", [](auto& f) { Poke16(f, kBitsAt, 1); }, "bit count 1"},
-        {"data offset below 14", [](auto& f) { Poke32(f, kDataOffsetAt, 10); }, "inside the headers"},
+        {"data offset below 14", [](auto& f) { Poke32(f, kDataOffsetAt, 10); },
+         "inside the headers"},
         {"data offset inside the info header", [](auto& f) { Poke32(f, kDataOffsetAt, 30); },
          "inside the headers"},
         {"data offset past the end", [](auto& f) { Poke32(f, kDataOffsetAt, 100000); },

@@ -1,10 +1,9 @@
 // Drawing on the real OpenGL stack: rectangles, lines, pixels, alpha modes,
 // polygon fans, rotation and zoom, sprite collision.
 #include <GL/gl.h>
+#include <tarnex/gfx2d.h>
 
 #include <functional>
-
-#include <tarnex/gfx2d.h>
 
 #include "gfx2d/glext.h"
 #include "gfx2d/opengliridel.h"
@@ -71,12 +70,12 @@ TEST_F(DrawTest, AlphaModesAddAndMultiply) {
         double mode;
         std::uint32_t under, over, expect;
     } cases[] = {
-        {0, 0x646464, 0x323232, 0x323232},    // off: replaces
-        {1, 0x646464, 0x323232, 0x969696},    // additive
-        {2, 0x646464, 0x323232, 0x969696},    // clamped to 1
-        {0.5, 0x646464, 0x323232, 0x7D7D7D},  // half of 50 added (truncated to 25)
-        {-1, 0xC8C8C8, 0x808080, 0x646464},   // 200 x 128/255
-        {-0.5, 0xC8C8C8, 0x808080, 0x323232}, // 200 x 64/255
+        {0, 0x646464, 0x323232, 0x323232},     // off: replaces
+        {1, 0x646464, 0x323232, 0x969696},     // additive
+        {2, 0x646464, 0x323232, 0x969696},     // clamped to 1
+        {0.5, 0x646464, 0x323232, 0x7D7D7D},   // half of 50 added (truncated to 25)
+        {-1, 0xC8C8C8, 0x808080, 0x646464},    // 200 x 128/255
+        {-0.5, 0xC8C8C8, 0x808080, 0x323232},  // 200 x 64/255
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -120,7 +119,8 @@ TEST_F(DrawTest, PolygonIsAFanAroundTheFirstPoint) {
     // The list is kept: drawn again additively, the colour adds up.
     glClear(GL_COLOR_BUFFER_BIT);
     STARTPOLY(-1);
-    for (auto p : {std::pair{10, 50}, {50, 50}, {50, 10}, {10, 10}}) POLYVECTOR(p.first, p.second, 0, 0, 0x404040);
+    for (auto p : {std::pair{10, 50}, {50, 50}, {50, 10}, {10, 10}})
+        POLYVECTOR(p.first, p.second, 0, 0, 0x404040);
     ALPHAMODE(1);
     ENDPOLY();
     ENDPOLY();

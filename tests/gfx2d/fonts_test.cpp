@@ -1,17 +1,15 @@
 // Text on the real OpenGL stack: cells, the number forms of PRINT, font
 // numbers, and the fatal paths of the loaders in a child process.
 #include <GL/gl.h>
+#include <gmock/gmock.h>
+#include <tarnex/frame.h>
+#include <tarnex/gfx2d.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-
-#include <tarnex/frame.h>
-#include <tarnex/gfx2d.h>
-
-#include <gmock/gmock.h>
 
 #include "gfx2d/bmp.h"
 #include "gfx2d/opengliridel.h"
@@ -25,7 +23,9 @@ namespace {
 
 // A font whose cell c is filled with a colour of its own (never black):
 // red = 2c + 1, green = 255 - c, blue 0x40.
-std::uint32_t CellColour(int c) { return std::uint32_t(2 * c + 1) | std::uint32_t(255 - c) << 8 | 0x400000u; }
+std::uint32_t CellColour(int c) {
+    return std::uint32_t(2 * c + 1) | std::uint32_t(255 - c) << 8 | 0x400000u;
+}
 std::string CellFont(const std::string& name, int width, int height) {
     BmpSpec s;
     s.width = width;

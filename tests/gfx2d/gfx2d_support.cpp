@@ -71,7 +71,7 @@ std::string ScratchDir() {
         if (const char* shared = std::getenv("TARNEX_GFX2D_SCRATCH")) {
             dir = shared;
         } else {
-            dir = tarnex_test::FreshDir();  // removed when this process ends
+            dir = tarnex_test::FreshDir();                   // removed when this process ends
             setenv("TARNEX_GFX2D_SCRATCH", dir.c_str(), 1);  // child processes share it
         }
     }

@@ -5,11 +5,10 @@
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <tarnex/gfx2d.h>
 
 #include <cstdint>
 #include <cstdlib>
-
-#include <tarnex/gfx2d.h>
 
 #include "gfx2d/opengliridel.h"
 #include "gfx2d_support.h"

@@ -2,14 +2,13 @@
 // sizes, the colour key, palettes, orientation, grabs, normal maps, mipmaps,
 // the background picture and SAVEBMP.
 #include <GL/gl.h>
+#include <tarnex/frame.h>
+#include <tarnex/gfx2d.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-#include <tarnex/frame.h>
-#include <tarnex/gfx2d.h>
 
 #include "gfx2d/opengliridel.h"
 #include "gl_fixture.h"
@@ -56,7 +55,10 @@ TEST_F(ImagesTest, KeyColourIsTransparentAndPicturesKeepTheirOrientation) {
         const char* name;
         int bits;
         bool topDown;
-    } cases[] = {{"24", 24, false}, {"32", 32, false}, {"8", 8, false}, {"8 top-down", 8, true},
+    } cases[] = {{"24", 24, false},
+                 {"32", 32, false},
+                 {"8", 8, false},
+                 {"8 top-down", 8, true},
                  {"24 top-down", 24, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,7 +235,7 @@ TEST_F(ImagesTest, UseAsBmpKeepsTheFrameAsBackground) {
 }
 
 TEST_F(ImagesTest, SaveBmpWritesTheFrameBeingDrawn) {
-    FILLRECT(0, 0, 10, 10, 0x0000FF);             // red, top left
+    FILLRECT(0, 0, 10, 10, 0x0000FF);                               // red, top left
     FILLRECT(kWidth - 10, kHeight - 5, kWidth, kHeight, 0xFF0000);  // blue, bottom right
     SETPIXEL(100, 50, 0x00FF00);
     const std::string bmpPath = ScratchDir() + "frame.bmp";

@@ -1,6 +1,5 @@
 // X_LOADOBJ finds meshes in the data archive as well as on disk.
 #include <gtest/gtest.h>
-
 #include <tarnex/files.h>
 #include <tarnex/gfx3d.h>
 
@@ -17,8 +16,8 @@ TEST(MeshArchive, LoadObjFromTheDataArchive) {
     std::string dir = tarnex_test::FreshDir();
     ASSERT_FALSE(dir.empty());
     std::vector<std::uint8_t> archive;
-    ASSERT_TRUE(BuildShoeBox({{"obj/pokkel.ddd", meshtest::SmallAnimatedFile().Bytes()}}, false,
-                             &archive));
+    ASSERT_TRUE(
+        BuildShoeBox({{"obj/pokkel.ddd", meshtest::SmallAnimatedFile().Bytes()}}, false, &archive));
     std::string path = dir + "data.sbx";
     meshtest::WriteFile(path, archive);
 

@@ -1,11 +1,12 @@
 // The DDD reader and writer: round trips, refusals, truncation.
+#include "gfx3d/ddd.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
 
-#include "gfx3d/ddd.h"
 #include "gfx3d/meshobject.h"
 #include "mesh_support.h"
 #include "support/tempdir.h"
@@ -139,11 +140,11 @@ TEST(DDDFormat, RefusesEveryMalformedFileAndLeavesTheObjectEmpty) {
          "normal index 162"},
         {"fewer pairs than vertices", [](DDDFile& d) { d.pairs.resize(8); },
          "only 4 texture pairs"},
-        {"frames of different length",
-         [](DDDFile& d) { d.frames[1].vertices.pop_back(); }, "frame 0 has 5"},
+        {"frames of different length", [](DDDFile& d) { d.frames[1].vertices.pop_back(); },
+         "frame 0 has 5"},
         {"marker moved", [](DDDFile& d) { d.frames[1].vertices[2].colour = 0; }, "group marker"},
-        {"marker turned into a vertex",
-         [](DDDFile& d) { d.frames[1].vertices[0].colour = 1; }, "group marker"},
+        {"marker turned into a vertex", [](DDDFile& d) { d.frames[1].vertices[0].colour = 1; },
+         "group marker"},
         {"marker of another kind",
          [](DDDFile& d) {
              d.colours.push_back(0xFFFFFFFFu);

@@ -1,7 +1,6 @@
 // What a mesh slot does with OpenGL objects, on a real context (under Xvfb).
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <vector>

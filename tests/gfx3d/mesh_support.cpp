@@ -16,12 +16,13 @@ void Put(std::vector<std::uint8_t>& out, const void* p, std::size_t n) {
 
 std::vector<std::uint8_t> DDDFile::Bytes() const {
     std::vector<std::uint8_t> out;
-    std::int32_t f = frameCount >= 0 || frameCount < -1 ? frameCount
-                                                        : static_cast<std::int32_t>(frames.size());
-    std::int32_t c = colourCount >= 0 || colourCount < -1 ? colourCount
-                                                          : static_cast<std::int32_t>(colours.size());
-    std::int32_t t = pairCount >= 0 || pairCount < -1 ? pairCount
-                                                      : static_cast<std::int32_t>(pairs.size() / 2);
+    std::int32_t f =
+        frameCount >= 0 || frameCount < -1 ? frameCount : static_cast<std::int32_t>(frames.size());
+    std::int32_t c = colourCount >= 0 || colourCount < -1
+                         ? colourCount
+                         : static_cast<std::int32_t>(colours.size());
+    std::int32_t t =
+        pairCount >= 0 || pairCount < -1 ? pairCount : static_cast<std::int32_t>(pairs.size() / 2);
     Put(out, &magic, 4);
     Put(out, &version, 8);
     Put(out, &f, 4);
@@ -30,8 +31,9 @@ std::vector<std::uint8_t> DDDFile::Bytes() const {
     for (std::uint32_t col : colours) Put(out, &col, 4);
     for (float p : pairs) Put(out, &p, 4);
     for (const Frame& fr : frames) {
-        std::int32_t n = fr.count >= 0 || fr.count < -1 ? fr.count
-                                                        : static_cast<std::int32_t>(fr.vertices.size());
+        std::int32_t n = fr.count >= 0 || fr.count < -1
+                             ? fr.count
+                             : static_cast<std::int32_t>(fr.vertices.size());
         Put(out, &n, 4);
         Put(out, fr.offset, 12);
         Put(out, fr.scale, 12);
@@ -43,7 +45,8 @@ std::vector<std::uint8_t> DDDFile::Bytes() const {
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 DDDFile SmallAnimatedFile() {
@@ -53,7 +56,10 @@ DDDFile SmallAnimatedFile() {
     DDDFile::Frame a;
     a.offset[0] = 1;
     a.scale[0] = 0.5f;
-    a.vertices = {{0, 0, 0, 0, 0}, {1, 2, 3, 5, 1}, {10, 0, 4, 104, 2}, {0, 10, 0, 161, 1},
+    a.vertices = {{0, 0, 0, 0, 0},
+                  {1, 2, 3, 5, 1},
+                  {10, 0, 4, 104, 2},
+                  {0, 10, 0, 161, 1},
                   {255, 255, 255, 7, 2}};
     DDDFile::Frame b = a;
     b.offset[2] = -2;

@@ -128,7 +128,8 @@ TEST(Compress, QuantisesEachAxisToItsOwnBox) {
 }
 
 TEST(Compress, TheEndsOfAnAxisPackToZeroAnd255) {
-    const float ranges[][2] = {{-1, 3}, {0.1f, 0.7f}, {-1000, -999.5f}, {-3.3f, 77.7f}, {2, 2.001f}};
+    const float ranges[][2] = {
+        {-1, 3}, {0.1f, 0.7f}, {-1000, -999.5f}, {-3.3f, 77.7f}, {2, 2.001f}};
     for (const auto& r : ranges) {
         MeshObjectX m;
         meshtest::AddNode(m, r[0], r[0], r[0], kWhite);
@@ -185,7 +186,8 @@ TEST(AutoNormals, TheFirstStripTriangleIsTakenAsOneZeroTwo) {
         m.AutoNormalsAfterCompression(true, weld, false);
         EXPECT_EQ(m.m_normalsDone, 1);
         const Queue<PACKED_VERTEX>& p = m.m_frames[0].m_packed;
-        for (int i = 1; i <= 4; ++i) EXPECT_EQ(p[i].normal, 104) << "weld " << weld << " vertex " << i;
+        for (int i = 1; i <= 4; ++i)
+            EXPECT_EQ(p[i].normal, 104) << "weld " << weld << " vertex " << i;
         EXPECT_EQ(p[0].normal, 104);  // the marker takes entry 0
         // The triangles are prepared with the new normals.
         ASSERT_EQ(m.m_work.Count(), 6);
@@ -275,8 +277,9 @@ TEST(CalcMaxRadius, CentreIsTheMeanOverTriangleCornersAndRadiusTheFarthest) {
 }
 
 TEST(CelShade, RowsArePowersOfTwoUpTo16384) {
-    const int cases[][2] = {{0, 1}, {1, 1}, {2, 2}, {3, 4}, {20, 32}, {256, 256},
-                            {8193, 16384}, {16384, 16384}, {16385, 16385}, {100000, 100000}};
+    const int cases[][2] = {{0, 1},         {1, 1},          {2, 2},        {3, 4},
+                            {20, 32},       {256, 256},      {8193, 16384}, {16384, 16384},
+                            {16385, 16385}, {100000, 100000}};
     for (const auto& c : cases) EXPECT_EQ(CelShadeRows(c[0]), c[1]) << c[0] << " colours";
 }
 

@@ -1,10 +1,9 @@
 // The mesh slots of the 3D renderer and the commands X_LOADOBJ and X_SAVEOBJ.
 #include <gtest/gtest.h>
+#include <tarnex/gfx3d.h>
 
 #include <fstream>
 #include <limits>
-
-#include <tarnex/gfx3d.h>
 
 #include "gfx3d/iridel3d.h"
 #include "mesh_support.h"

@@ -15,17 +15,21 @@ namespace {
 
 const std::string kTools = std::string(TARNEX_BUILD_DIR) + "/tools/";
 
-int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+int Shell(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
 
 class MeshTools : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::filesystem::exists(kTools + "obj2ddd")) GTEST_SKIP() << "tools not built";
         dir = tarnex_test::FreshDir();
-        Write("a.obj", "v 0 0 0\nv 2 0 0\nv 2 2 0\nv 0 2 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 0.5\n"
-                       "vn 0 0 1\ng quad\nf 1/1/1 2/2/1 3/3/1 4/4/1\n");
-        Write("b.obj", "v 0 0 1\nv 2 0 1\nv 2 2 1\nv 0 2 -3\nvt 0 0\nvn 0 0 -1\n"
-                       "f 1/1/1 2/1/1 3/1/1 4/1/1\n");
+        Write("a.obj",
+              "v 0 0 0\nv 2 0 0\nv 2 2 0\nv 0 2 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 0.5\n"
+              "vn 0 0 1\ng quad\nf 1/1/1 2/2/1 3/3/1 4/4/1\n");
+        Write("b.obj",
+              "v 0 0 1\nv 2 0 1\nv 2 2 1\nv 0 2 -3\nvt 0 0\nvn 0 0 -1\n"
+              "f 1/1/1 2/1/1 3/1/1 4/1/1\n");
         Write("tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
         Write("broken.obj", "v 0 0 0\nv 1 0 0\nf 1 2 7\n");
     }
@@ -45,7 +49,7 @@ TEST_F(MeshTools, Obj2DddMakesOneFramePerFileWithFrameZerosTextureCoordinates) {
     EXPECT_EQ(m.m_texV[5], 0.5f);  // corner 4 of the quad, kept as given
     const POLY_NODE& far = m.m_frames[1].m_nodes[5];
     EXPECT_NEAR(far.pos[2], -3.0f, 0.02f);
-    EXPECT_EQ(m.m_frames[0].m_nodes[0].normal[2], 1.0f);   // the files' own normals
+    EXPECT_EQ(m.m_frames[0].m_nodes[0].normal[2], 1.0f);  // the files' own normals
     EXPECT_EQ(m.m_frames[1].m_nodes[0].normal[2], -1.0f);
     m.PrepareTriangles();
     EXPECT_EQ(m.m_work.Count(), 6);

@@ -2,18 +2,16 @@
 // keyboard poll (Escape, left Alt + F4) and per-frame mouse flag, KEYWAIT and
 // MOUSEWAIT, with events injected into the window's queue (run under Xvfb).
 // Paths that end the program run in a child process.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
+#include <tarnex/frame.h>
+#include <tarnex/gfx2d.h>
+#include <tarnex/input.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <tarnex/frame.h>
-#include <tarnex/gfx2d.h>
-#include <tarnex/input.h>
 
 #include "gfx2d/opengliridel.h"
 #include "input/dxinput.h"

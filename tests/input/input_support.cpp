@@ -16,7 +16,9 @@ bool OpenWindow() {
     return true;
 }
 
-void CloseWindow() { plat::DestroyWindow(); }
+void CloseWindow() {
+    plat::DestroyWindow();
+}
 
 namespace {
 

@@ -12,7 +12,7 @@ void CloseWindow();
 // Queue events; the next plat::PumpEvents() delivers them.
 void PushKey(int scancode, bool down);
 void PushMotion(int dx, int dy);
-void PushWheel(int steps);  // positive: away from the user
+void PushWheel(int steps);                  // positive: away from the user
 void PushButton(int sdlButton, bool down);  // 1 left, 2 middle, 3 right
 
 }  // namespace input_test

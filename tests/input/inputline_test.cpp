@@ -1,15 +1,13 @@
 // INPUT, one key per frame: a child process runs the editor on a real window
 // with an input script (the keys of each frame) and reports what it returned.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
+#include <tarnex/input.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-
-#include <tarnex/input.h>
 
 #include "gfx2d/opengliridel.h"
 #include "input/dxinput.h"

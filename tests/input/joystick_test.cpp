@@ -1,16 +1,16 @@
 // Joysticks through the platform's virtual joysticks: the axis scales and the
 // dead zone, POV directions, buttons, names, and joysticks that are not there.
+#include "platform/joystick.h"
+
 #include <gtest/gtest.h>
+#include <tarnex/input.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <tarnex/input.h>
-
 #include "input/dxinput.h"
 #include "input_support.h"
-#include "platform/joystick.h"
 #include "support/tempdir.h"
 
 using namespace __TARNEX__;
@@ -70,9 +70,9 @@ TEST_F(Joysticks, AxesOnTheMinusOneToOneScale) {
         double xy;  // x and y: range -32768 to 32768, 30 % dead zone, clamp at 24000
         double z;   // z: the device's own range, no dead zone
     } cases[] = {
-        {-32768, -1.0, -1.0},   {32767, 1.0, 1.0},      {0, 0.0, 0.0},
-        {9830, 0.0, 0.4095},    {-9000, 0.0, -0.375},   {16384, 0.39, 0.6826},
-        {25000, 0.9029, 1.0},   {-25000, -0.9029, -1.0}, {20000, 0.6053, 0.8333},
+        {-32768, -1.0, -1.0}, {32767, 1.0, 1.0},       {0, 0.0, 0.0},
+        {9830, 0.0, 0.4095},  {-9000, 0.0, -0.375},    {16384, 0.39, 0.6826},
+        {25000, 0.9029, 1.0}, {-25000, -0.9029, -1.0}, {20000, 0.6053, 0.8333},
     };
     for (const Case& c : cases) {
         for (int axis = 0; axis < 3; ++axis) ASSERT_TRUE(plat::SetVirtualAxis(pad, axis, c.raw));
@@ -89,8 +89,9 @@ TEST_F(Joysticks, JoyStateReportsADirectionBeyondHalfWay) {
         int rawX, rawY;
         double x, y;
     } cases[] = {
-        {-32768, 32767, -1, 1}, {20000, -20000, 1, -1},  // 0.6 of the way
-        {16384, -16384, 0, 0},                          // 0.39
+        {-32768, 32767, -1, 1},
+        {20000, -20000, 1, -1},  // 0.6 of the way
+        {16384, -16384, 0, 0},   // 0.39
         {0, 0, 0, 0},
     };
     for (const Case& c : cases) {

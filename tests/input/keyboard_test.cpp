@@ -1,15 +1,13 @@
 // The keyboard: KEY, the new-character reading behind INKEY$ and INPUT, and
 // the device set-up, with the window's key state and with the fallback that
 // reads the keys without a window.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
+#include <tarnex/frame.h>
+#include <tarnex/input.h>
 
 #include <memory>
 #include <string>
-
-#include <tarnex/frame.h>
-#include <tarnex/input.h>
 
 #include "input/dxinput.h"
 #include "input_support.h"
@@ -55,8 +53,7 @@ TEST_P(Keyboard, KeyUsesTheLowByteOfTheNumber) {
         double down;
     } cases[] = {
         {1, 1}, {257, 1}, {1.9, 1}, {-255, 1},  // all read key 1, Escape
-        {2, 0}, {0, 0},   {255, 0},
-        {200, 1}, {200 + 512, 1}, {203, 0},
+        {2, 0}, {0, 0},   {255, 0}, {200, 1},  {200 + 512, 1}, {203, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(KEY(c.key), c.down) << "KEY " << c.key;
     Hold(SDL_SCANCODE_ESCAPE, false);
@@ -67,7 +64,7 @@ TEST_P(Keyboard, TheGamesKeysReadThroughKey) {
     struct Case {
         SDL_Scancode sc;
         int dik;
-    } cases[] = {{SDL_SCANCODE_UP, 200},   {SDL_SCANCODE_DOWN, 208}, {SDL_SCANCODE_LEFT, 203},
+    } cases[] = {{SDL_SCANCODE_UP, 200},    {SDL_SCANCODE_DOWN, 208}, {SDL_SCANCODE_LEFT, 203},
                  {SDL_SCANCODE_RIGHT, 205}, {SDL_SCANCODE_LCTRL, 29}, {SDL_SCANCODE_ESCAPE, 1}};
     for (const Case& c : cases) {
         Hold(c.sc);
@@ -124,11 +121,26 @@ TEST_P(Keyboard, KeysWithoutTextGiveNoCharacter) {
         int dik;
         int expected;
     } cases[] = {
-        {DIK_RETURN, 10}, {DIK_NUMPADENTER, 10}, {DIK_BACK, 8}, {0x39 /* Space */, ' '},
-        {0x02 /* 1 */, '1'}, {0x4F /* keypad 1 */, '1'}, {DIK_ESCAPE, 0}, {0x0F /* Tab */, 0},
-        {DIK_LSHIFT, 0}, {DIK_RSHIFT, 0}, {DIK_LCONTROL, 0}, {DIK_LMENU, 0}, {DIK_CAPITAL, 0},
-        {DIK_NUMLOCK, 0}, {DIK_APPS, 0}, {0xC8 /* Up */, 0}, {0xD3 /* Delete */, 0},
-        {0x3B /* F1 */, 0}, {0, 0}, {0x54 /* no key */, 0},
+        {DIK_RETURN, 10},
+        {DIK_NUMPADENTER, 10},
+        {DIK_BACK, 8},
+        {0x39 /* Space */, ' '},
+        {0x02 /* 1 */, '1'},
+        {0x4F /* keypad 1 */, '1'},
+        {DIK_ESCAPE, 0},
+        {0x0F /* Tab */, 0},
+        {DIK_LSHIFT, 0},
+        {DIK_RSHIFT, 0},
+        {DIK_LCONTROL, 0},
+        {DIK_LMENU, 0},
+        {DIK_CAPITAL, 0},
+        {DIK_NUMLOCK, 0},
+        {DIK_APPS, 0},
+        {0xC8 /* Up */, 0},
+        {0xD3 /* Delete */, 0},
+        {0x3B /* F1 */, 0},
+        {0, 0},
+        {0x54 /* no key */, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(pDXin->Scan2Ascii(c.dik), c.expected) << c.dik;
 }

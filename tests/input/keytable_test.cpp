@@ -1,12 +1,11 @@
 // The scan code to DirectInput key number table.
-#include <gtest/gtest.h>
+#include "input/keytable.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <map>
 #include <set>
-
-#include "input/keytable.h"
 
 using namespace __TARNEX__;
 
@@ -19,19 +18,57 @@ TEST(KeyTable, NamedKeysGiveTheirDirectInputNumbers) {
         const char* sdlName;
         int dik;
     } cases[] = {
-        {"Escape", 1},         {"1", 2},          {"0", 11},           {"-", 12},
-        {"Backspace", 14},     {"Tab", 15},       {"Q", 16},           {"Return", 28},
-        {"Left Ctrl", 29},     {"A", 30},         {"`", 41},           {"Left Shift", 42},
-        {"\\", 43},            {"Z", 44},         {"M", 50},           {"/", 53},
-        {"Right Shift", 54},   {"Keypad *", 55},  {"Left Alt", 56},    {"Space", 57},
-        {"CapsLock", 58},      {"F1", 59},        {"F4", 62},          {"F10", 68},
-        {"Numlock", 69},       {"ScrollLock", 70}, {"Keypad 7", 71},   {"Keypad -", 74},
-        {"Keypad +", 78},      {"Keypad 0", 82},  {"Keypad .", 83},    {"F11", 87},
-        {"F12", 88},           {"Keypad Enter", 156}, {"Right Ctrl", 157}, {"Keypad /", 181},
-        {"PrintScreen", 183},  {"Right Alt", 184}, {"Pause", 197},     {"Home", 199},
-        {"Up", 200},           {"PageUp", 201},   {"Left", 203},       {"Right", 205},
-        {"End", 207},          {"Down", 208},     {"PageDown", 209},   {"Insert", 210},
-        {"Delete", 211},       {"Left GUI", 219}, {"Right GUI", 220},
+        {"Escape", 1},
+        {"1", 2},
+        {"0", 11},
+        {"-", 12},
+        {"Backspace", 14},
+        {"Tab", 15},
+        {"Q", 16},
+        {"Return", 28},
+        {"Left Ctrl", 29},
+        {"A", 30},
+        {"`", 41},
+        {"Left Shift", 42},
+        {"\\", 43},
+        {"Z", 44},
+        {"M", 50},
+        {"/", 53},
+        {"Right Shift", 54},
+        {"Keypad *", 55},
+        {"Left Alt", 56},
+        {"Space", 57},
+        {"CapsLock", 58},
+        {"F1", 59},
+        {"F4", 62},
+        {"F10", 68},
+        {"Numlock", 69},
+        {"ScrollLock", 70},
+        {"Keypad 7", 71},
+        {"Keypad -", 74},
+        {"Keypad +", 78},
+        {"Keypad 0", 82},
+        {"Keypad .", 83},
+        {"F11", 87},
+        {"F12", 88},
+        {"Keypad Enter", 156},
+        {"Right Ctrl", 157},
+        {"Keypad /", 181},
+        {"PrintScreen", 183},
+        {"Right Alt", 184},
+        {"Pause", 197},
+        {"Home", 199},
+        {"Up", 200},
+        {"PageUp", 201},
+        {"Left", 203},
+        {"Right", 205},
+        {"End", 207},
+        {"Down", 208},
+        {"PageDown", 209},
+        {"Insert", 210},
+        {"Delete", 211},
+        {"Left GUI", 219},
+        {"Right GUI", 220},
     };
     for (const Case& c : cases) {
         int sc = SDL_GetScancodeFromName(c.sdlName);

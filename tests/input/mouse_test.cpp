@@ -1,10 +1,8 @@
 // The mouse: movement sampled once per frame, the wheel, the buttons and the
 // virtual position of MOUSESTATE and SETMOUSE. Events go through the
 // window's event queue (run under Xvfb).
-#include <gtest/gtest.h>
-
 #include <SDL.h>
-
+#include <gtest/gtest.h>
 #include <tarnex/frame.h>
 #include <tarnex/input.h>
 

@@ -1,16 +1,14 @@
 // One real key through the X server: xdotool presses it on the focused game
 // window, and KEY sees it after the events are pumped. The test runs its own
 // Xvfb so that windows of tests running beside it cannot take the focus.
-#include <gtest/gtest.h>
-
 #include <errno.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <tarnex/input.h>
 #include <unistd.h>
 
 #include <string>
-
-#include <tarnex/input.h>
 
 #include "input/dxinput.h"
 #include "input_support.h"
@@ -109,8 +107,8 @@ TEST_F(XServer, AKeyPressedThroughTheWindowSystemReadsThroughKey) {
     pDXin = new DXInput;
     pDXin->CreateDInput(&window, nullptr, false);
 
-    std::string id =
-        tarnex_test::CommandOutput("xdotool search --sync --name '^" + title + "$' 2>/dev/null | head -n 1");
+    std::string id = tarnex_test::CommandOutput("xdotool search --sync --name '^" + title +
+                                                "$' 2>/dev/null | head -n 1");
     while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
     ASSERT_FALSE(id.empty()) << "the window is not on the X server";
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id).c_str()), 0);

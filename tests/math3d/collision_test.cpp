@@ -1,10 +1,11 @@
 // The geometry tests of the collision queries.
+#include "math3d/collision.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "math3d/collision.h"
 #include "math3d/matrix.h"
 
 using namespace __TARNEX__;
@@ -23,35 +24,103 @@ TEST(CuboidTriangle, SeparatingAxes) {
     };
     const P3 X{{1, 0, 0}}, Y{{0, 1, 0}}, Z{{0, 0, 1}}, O{{0, 0, 0}};
     const Case cases[] = {
-        {"triangle in the top face plane, one corner on the face", O, X, Y, Z,
-         {{0.5f, 1, 0.5f}}, {{3, 1, 0.5f}}, {{0.5f, 1, 3}}, true},
-        {"triangle just above the top face", O, X, Y, Z,
-         {{0.5f, 1.001f, 0.5f}}, {{3, 1.001f, 0.5f}}, {{0.5f, 1.001f, 3}}, false},
+        {"triangle in the top face plane, one corner on the face",
+         O,
+         X,
+         Y,
+         Z,
+         {{0.5f, 1, 0.5f}},
+         {{3, 1, 0.5f}},
+         {{0.5f, 1, 3}},
+         true},
+        {"triangle just above the top face",
+         O,
+         X,
+         Y,
+         Z,
+         {{0.5f, 1.001f, 0.5f}},
+         {{3, 1.001f, 0.5f}},
+         {{0.5f, 1.001f, 3}},
+         false},
         {"box beside a sloped triangle, within its extents: the normal separates",
-         {{1, 1, 0}}, {{0.5f, 0, 0}}, {{0, 0.5f, 0}}, {{0, 0, 0.5f}},
-         {{-2, 2, -2}}, {{2, -2, -2}}, {{0, 0, 2}}, false},
-        {"the same box on the sloped triangle", O, {{0.5f, 0, 0}}, {{0, 0.5f, 0}},
-         {{0, 0, 0.5f}}, {{-2, 2, -2}}, {{2, -2, -2}}, {{0, 0, 2}}, true},
-        {"triangle past a box edge: an edge axis separates", O, X, Y, Z,
-         {{3, 0, 0}}, {{0, 3, 0}}, {{3, 3, 0}}, false},
-        {"triangle across the box edge", O, X, Y, Z,
-         {{1.5f, 0, 0}}, {{0, 1.5f, 0}}, {{3, 3, 0}}, true},
-        {"triangle inside the box", O, X, Y, Z,
-         {{0.1f, 0, 0}}, {{0, 0.1f, 0}}, {{0, 0, 0.1f}}, true},
+         {{1, 1, 0}},
+         {{0.5f, 0, 0}},
+         {{0, 0.5f, 0}},
+         {{0, 0, 0.5f}},
+         {{-2, 2, -2}},
+         {{2, -2, -2}},
+         {{0, 0, 2}},
+         false},
+        {"the same box on the sloped triangle",
+         O,
+         {{0.5f, 0, 0}},
+         {{0, 0.5f, 0}},
+         {{0, 0, 0.5f}},
+         {{-2, 2, -2}},
+         {{2, -2, -2}},
+         {{0, 0, 2}},
+         true},
+        {"triangle past a box edge: an edge axis separates",
+         O,
+         X,
+         Y,
+         Z,
+         {{3, 0, 0}},
+         {{0, 3, 0}},
+         {{3, 3, 0}},
+         false},
+        {"triangle across the box edge",
+         O,
+         X,
+         Y,
+         Z,
+         {{1.5f, 0, 0}},
+         {{0, 1.5f, 0}},
+         {{3, 3, 0}},
+         true},
+        {"triangle inside the box",
+         O,
+         X,
+         Y,
+         Z,
+         {{0.1f, 0, 0}},
+         {{0, 0.1f, 0}},
+         {{0, 0, 0.1f}},
+         true},
         {"far away", {{10, 0, 0}}, X, Y, Z, {{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, false},
-        {"flat box (zero height) on the triangle's plane", O, X, O, Z,
-         {{-5, 0, -5}}, {{5, 0, -5}}, {{0, 0, 5}}, true},
-        {"line-shaped box through the triangle", O, O, {{0, 3, 0}}, O,
-         {{-1, 0, -1}}, {{1, 0, -1}}, {{0, 0, 1}}, true},
+        {"flat box (zero height) on the triangle's plane",
+         O,
+         X,
+         O,
+         Z,
+         {{-5, 0, -5}},
+         {{5, 0, -5}},
+         {{0, 0, 5}},
+         true},
+        {"line-shaped box through the triangle",
+         O,
+         O,
+         {{0, 3, 0}},
+         O,
+         {{-1, 0, -1}},
+         {{1, 0, -1}},
+         {{0, 0, 1}},
+         true},
         {"degenerate triangle (a point) inside", O, X, Y, Z, O, O, O, true},
         {"rotated box: corner region clear of the triangle",
-         O, {{0.7071f, 0.7071f, 0}}, {{-0.7071f, 0.7071f, 0}}, Z,
-         {{1.2f, 1.2f, -1}}, {{3, 1.2f, -1}}, {{1.2f, 3, 1}}, false},
+         O,
+         {{0.7071f, 0.7071f, 0}},
+         {{-0.7071f, 0.7071f, 0}},
+         Z,
+         {{1.2f, 1.2f, -1}},
+         {{3, 1.2f, -1}},
+         {{1.2f, 3, 1}},
+         false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IntersectCuboidAndTriangle(c.centre.v, c.a1.v, c.a2.v, c.a3.v, c.A.v, c.B.v,
-                                             c.C.v),
-                  c.overlap)
+        EXPECT_EQ(
+            IntersectCuboidAndTriangle(c.centre.v, c.a1.v, c.a2.v, c.a3.v, c.A.v, c.B.v, c.C.v),
+            c.overlap)
             << c.name;
 }
 
@@ -72,8 +141,7 @@ TEST(TriangleRay, ParameterOfTheCrossingOnTheWholeLine) {
         {"on an edge", tri, {{0.5f, 0, 1}}, {{0.5f, 0, -1}}, 0.5f},
         {"on the hypotenuse", tri, {{0.5f, 0.5f, 1}}, {{0.5f, 0.5f, -1}}, 0.5f},
         {"degenerate triangle", line, {{0, 0, 5}}, {{0, 0, -5}}, 0.0f},
-        {"line in the triangle's plane, through it", tri, {{-1, 0.25f, 0}}, {{2, 0.25f, 0}},
-         0.0f},
+        {"line in the triangle's plane, through it", tri, {{-1, 0.25f, 0}}, {{2, 0.25f, 0}}, 0.0f},
         {"starting on the triangle", tri, {{0.25f, 0.25f, 0}}, {{0.25f, 0.25f, -1}}, 0.0f},
         {"two equal points", tri, {{0.25f, 0.25f, 1}}, {{0.25f, 0.25f, 1}}, 0.0f},
     };
@@ -155,7 +223,8 @@ TEST(InsidePolygon, PointsOnTheEdgesAreInside) {
     for (int k = 0; k < 1000; ++k) {
         float tri[3][3];
         for (int c = 0; c < 3; ++c)
-            for (int a = 0; a < 3; ++a) tri[c][a] = 10.0f * std::sin(1.3f * k + 2.1f * c + 0.7f * a);
+            for (int a = 0; a < 3; ++a)
+                tri[c][a] = 10.0f * std::sin(1.3f * k + 2.1f * c + 0.7f * a);
         const int e = k % 3;
         const float t = 0.1f + 0.8f * std::fabs(std::sin(0.37f * k));
         float p[3];
@@ -175,9 +244,9 @@ TEST(EdgeSphere, StrictDistanceToTheNearestEdgePoint) {
     const Case cases[] = {
         {{{1, -1, 0}}, 1.0f, false},  // projects onto the middle of an edge, exactly radius away
         {{{1, -1, 0}}, 1.0001f, true},
-        {{{3, -1, 0}}, 1.5f, true},   // nearest point is the corner (2, 0, 0)
+        {{{3, -1, 0}}, 1.5f, true},  // nearest point is the corner (2, 0, 0)
         {{{3, -1, 0}}, 1.4f, false},
-        {{{1, 1, 3}}, 2.0f, false},   // above the face, far from every edge
+        {{{1, 1, 3}}, 2.0f, false},  // above the face, far from every edge
     };
     for (const Case& c : cases) {
         P3 centre = c.centre;

@@ -1,13 +1,13 @@
 // The CPU matrix helper against a double-precision reference and against
 // OpenGL's own matrix stack (the same bits as Mesa's).
-#include <gtest/gtest.h>
+#include "math3d/matrix.h"
 
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cmath>
 
-#include "math3d/matrix.h"
 #include "platform/platform.h"
 
 using namespace __TARNEX__;
@@ -19,15 +19,27 @@ void ReferenceRotation(double angle, double x, double y, double z, double* r) {
     double len = std::sqrt(x * x + y * y + z * z);
     x /= len, y /= len, z /= len;
     double a = angle * M_PI / 180, c = std::cos(a), s = std::sin(a), k = 1 - c;
-    const double m[16] = {k * x * x + c,     k * x * y + z * s, k * x * z - y * s, 0,
-                          k * x * y - z * s, k * y * y + c,     k * y * z + x * s, 0,
-                          k * x * z + y * s, k * y * z - x * s, k * z * z + c,     0,
-                          0,                 0,                 0,                 1};
+    const double m[16] = {k * x * x + c,
+                          k * x * y + z * s,
+                          k * x * z - y * s,
+                          0,
+                          k * x * y - z * s,
+                          k * y * y + c,
+                          k * y * z + x * s,
+                          0,
+                          k * x * z + y * s,
+                          k * y * z - x * s,
+                          k * z * z + c,
+                          0,
+                          0,
+                          0,
+                          0,
+                          1};
     std::copy(m, m + 16, r);
 }
 
 TEST(MatrixHelper, RotationMatchesTheDefinitionForAnyAxis) {
-    const float axes[][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1},  {-1, 0, 0}, {0, -2, 0},
+    const float axes[][3] = {{1, 0, 0},  {0, 1, 0}, {0, 0, 1},     {-1, 0, 0}, {0, -2, 0},
                              {0, 0, -5}, {1, 2, 3}, {-1, 0.5f, 0}, {0, 3, -4}};
     for (const auto& a : axes)
         for (float angle : {0.0f, 30.0f, 90.0f, -135.0f, 400.0f}) {
@@ -37,8 +49,8 @@ TEST(MatrixHelper, RotationMatchesTheDefinitionForAnyAxis) {
             gMatrixRotate(m, angle, a[0], a[1], a[2]);
             ReferenceRotation(angle, a[0], a[1], a[2], want);
             for (int i = 0; i < 16; ++i)
-                EXPECT_NEAR(m[i], want[i], 2e-6) << angle << " about " << a[0] << "," << a[1]
-                                                 << "," << a[2] << " element " << i;
+                EXPECT_NEAR(m[i], want[i], 2e-6)
+                    << angle << " about " << a[0] << "," << a[1] << "," << a[2] << " element " << i;
         }
 }
 
@@ -71,9 +83,10 @@ TEST(MatrixHelper, SameMatrixAsOpenGL) {
         char kind;
         float a, x, y, z;
     };
-    const Op ops[] = {{'t', 0, 3.5f, -2, 100},   {'r', 33, 0, 1, 0},    {'r', -71, 1, 0, 0},
-                      {'r', 12.5f, 0, 0, -1},    {'r', 250, 1, 2, 3},   {'s', 0, 2, 0.5f, -1},
-                      {'t', 0, -0.25f, 7, 1e-3f}, {'r', 5, -0.3f, 0.2f, 0.9f}, {'r', 90, 0, -1, 0}};
+    const Op ops[] = {
+        {'t', 0, 3.5f, -2, 100},    {'r', 33, 0, 1, 0},          {'r', -71, 1, 0, 0},
+        {'r', 12.5f, 0, 0, -1},     {'r', 250, 1, 2, 3},         {'s', 0, 2, 0.5f, -1},
+        {'t', 0, -0.25f, 7, 1e-3f}, {'r', 5, -0.3f, 0.2f, 0.9f}, {'r', 90, 0, -1, 0}};
     float mine[16];
     gMatrixIdentity(mine);
     glMatrixMode(GL_MODELVIEW);
@@ -92,8 +105,7 @@ TEST(MatrixHelper, SameMatrixAsOpenGL) {
         float gl[16];
         glGetFloatv(GL_MODELVIEW_MATRIX, gl);
         for (int i = 0; i < 16; ++i)
-            EXPECT_EQ(mine[i], gl[i])
-                << "after " << op.kind << " " << op.a << ", element " << i;
+            EXPECT_EQ(mine[i], gl[i]) << "after " << op.kind << " " << op.a << ", element " << i;
     }
     plat::DestroyWindow();
 }

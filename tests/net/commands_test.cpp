@@ -50,7 +50,8 @@ TEST_F(NetCommandsTest, HostJoinAndTalkByDecimalIdentifiers) {
     for (double bad : {2.0, -1.0, 1e300, std::nan("")})
         EXPECT_STREQ(NETGETPLAYERID_Str(bad).c_str(), "0") << bad;
     EXPECT_STREQ(NETPLAYERNAME_Str(me).c_str(), "Host");
-    EXPECT_STREQ(NETPLAYERNAME_Str((me + "junk").c_str()).c_str(), "Host");  // read as a long: digits first
+    EXPECT_STREQ(NETPLAYERNAME_Str((me + "junk").c_str()).c_str(),
+                 "Host");  // read as a long: digits first
     for (const char* unknown : {"0", "777", "-1", "99999999999999999999", "abc"})
         EXPECT_STREQ(NETPLAYERNAME_Str(unknown).c_str(), "NO_DATA") << unknown;
 

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NetMsg msg;
     NetRefusal why;
     if (!ParseNetMsg(bytes.data(), bytes.size(), msg, why)) {
-        if (why.text[0] == '\0' || std::memchr(why.text, 0, sizeof why.text) == nullptr) std::abort();
+        if (why.text[0] == '\0' || std::memchr(why.text, 0, sizeof why.text) == nullptr)
+            std::abort();
         return 0;
     }
     const bool session = msg.kind == NetKind::Join || msg.kind == NetKind::Accept;

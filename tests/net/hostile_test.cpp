@@ -25,7 +25,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Encode(const NetMsg& m) { return BuildNetMsg(m); }
+Bytes Encode(const NetMsg& m) {
+    return BuildNetMsg(m);
+}
 
 NetMsg Make(NetKind kind, std::uint32_t sender) {
     NetMsg m;
@@ -62,19 +64,24 @@ protected:
     // Connects `raw`, and with `join` makes it a member with a player of its own.
     void Connect(RawGuest& raw, bool join) {
         auto rawService = [&] { raw.Service(); };
-        ASSERT_TRUE(PumpUntil({&host, &guest}, [&] { return raw.connected; }, rawService));
+        ASSERT_TRUE(PumpUntil(
+            {&host, &guest}, [&] { return raw.connected; }, rawService));
         if (!join) return;
         raw.Send(Encode(JoinMsg(0, "pokkel")));
-        ASSERT_TRUE(PumpUntil({&host, &guest}, [&] { return raw.Last(NetKind::Accept) != nullptr; }, rawService));
+        ASSERT_TRUE(PumpUntil(
+            {&host, &guest}, [&] { return raw.Last(NetKind::Accept) != nullptr; }, rawService));
         member = raw.Last(NetKind::Accept)->member;
         NetMsg c = Make(NetKind::CreatePlayer, member);
         c.request = 1;
         std::strcpy(c.name, "Raw");
         raw.Send(Encode(c));
-        ASSERT_TRUE(PumpUntil({&host, &guest}, [&] {
-            const NetMsg* a = raw.Last(NetKind::PlayerAdded);
-            return a && a->request == 1;
-        }, rawService));
+        ASSERT_TRUE(PumpUntil(
+            {&host, &guest},
+            [&] {
+                const NetMsg* a = raw.Last(NetKind::PlayerAdded);
+                return a && a->request == 1;
+            },
+            rawService));
         rawPlayer = raw.Last(NetKind::PlayerAdded)->player;
     }
     // The session still works for the well-behaved guest.
@@ -104,8 +111,11 @@ TEST_F(HostileGuestTest, BadMessagesAreDroppedOrRefused) {
         Outcome outcome;
         const char* refusal;
     } cases[] = {
-        {"garbage", false, [](const Ctx&) { return Bytes{'h', 'e', 'l', 'l', 'o'}; }, Dropped,
-         "message of 5 bytes"},
+        {"garbage", false,
+         [](const Ctx&) {
+             return Bytes{'h', 'e', 'l', 'l', 'o'};
+         },
+         Dropped, "message of 5 bytes"},
         {"a text before joining", false, [](const Ctx& c) { return TextMsg(0, c.hostPlayer, 0); },
          Dropped, "TEXT before JOIN"},
         {"a join that claims a number", false,
@@ -134,8 +144,8 @@ TEST_F(HostileGuestTest, BadMessagesAreDroppedOrRefused) {
              return Encode(a);
          },
          Dropped, "PLAYER_ADDED from a guest"},
-        {"a second join", true, [](const Ctx& c) { return Encode(JoinMsg(c.member, "")); },
-         Dropped, "JOIN from a guest"},
+        {"a second join", true, [](const Ctx& c) { return Encode(JoinMsg(c.member, "")); }, Dropped,
+         "JOIN from a guest"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,7 +156,8 @@ TEST_F(HostileGuestTest, BadMessagesAreDroppedOrRefused) {
         int playersBefore = host.NumPlayers();
         raw.Send(c.message({member, rawPlayer, guestPlayer, hostPlayer}));
         if (c.outcome == Dropped) {
-            EXPECT_TRUE(PumpUntil({&host, &guest}, [&] { return raw.closed; }, rawService));
+            EXPECT_TRUE(PumpUntil(
+                {&host, &guest}, [&] { return raw.closed; }, rawService));
             // The dropped machine's player goes; nobody else's does.
             EXPECT_EQ(host.NumPlayers(), playersBefore - (c.join ? 1 : 0));
         } else {
@@ -171,7 +182,8 @@ TEST_F(HostileGuestTest, AJoinOfAnotherApplicationIsAnsweredAndClosed) {
     std::memset(j.appId, 0xAB, kIdBytes);
     raw.Send(Encode(j));
     auto rawService = [&] { raw.Service(); };
-    ASSERT_TRUE(PumpUntil({&host, &guest}, [&] { return raw.closed; }, rawService));
+    ASSERT_TRUE(PumpUntil(
+        {&host, &guest}, [&] { return raw.closed; }, rawService));
     const NetMsg* refuse = raw.Last(NetKind::Refuse);
     ASSERT_NE(refuse, nullptr);
     EXPECT_EQ(refuse->reason, static_cast<std::uint8_t>(NetRefuseReason::WrongApplication));
@@ -251,12 +263,17 @@ TEST(HostileHost, AGuestLeavesAHostThatBreaksTheProtocol) {
         bool staysJoined;
         const char* refusal;
     } cases[] = {
-        {"an accept not from the host", {Encode(forgedAccept)}, false, "sender 5: expected the host"},
+        {"an accept not from the host",
+         {Encode(forgedAccept)},
+         false,
+         "sender 5: expected the host"},
         {"garbage for an answer", {Bytes{1, 2, 3}}, false, "message of 3 bytes"},
         {"players before the accept", {Encode(early)}, false, "PLAYER_ADDED while joining"},
         {"garbage after the accept", {Encode(accept), Bytes(12, 0xEE)}, false, "magic EE EE"},
         {"a message hosts never send", {Encode(accept), Encode(join)}, false, "JOIN from the host"},
-        {"a text for another machine's player", {Encode(accept), Encode(strayText)}, true,
+        {"a text for another machine's player",
+         {Encode(accept), Encode(strayText)},
+         true,
          "TEXT to player 77: not a player of this machine"},
     };
     for (const Case& c : cases) {

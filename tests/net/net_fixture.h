@@ -76,7 +76,8 @@ public:
             if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
                 NetMsg m;
                 NetRefusal why;
-                if (ParseNetMsg(ev.packet->data, ev.packet->dataLength, m, why)) received.push_back(m);
+                if (ParseNetMsg(ev.packet->data, ev.packet->dataLength, m, why))
+                    received.push_back(m);
                 enet_packet_destroy(ev.packet);
             }
         }

@@ -1,13 +1,13 @@
 // The session protocol's parser: every kind survives a round trip, and every
 // malformed message is refused with a reason that names what was wrong.
+#include "net/netmsg.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "net/netmsg.h"
 
 using namespace __TARNEX__;
 
@@ -33,8 +33,8 @@ NetMsg Sample(NetKind kind) {
     return m;
 }
 
-const NetKind kAllKinds[] = {NetKind::Join,          NetKind::Accept,        NetKind::Refuse,
-                             NetKind::CreatePlayer,  NetKind::PlayerAdded,   NetKind::DestroyPlayer,
+const NetKind kAllKinds[] = {NetKind::Join,          NetKind::Accept,      NetKind::Refuse,
+                             NetKind::CreatePlayer,  NetKind::PlayerAdded, NetKind::DestroyPlayer,
                              NetKind::PlayerRemoved, NetKind::Text};
 
 std::string Refusal(const std::vector<std::uint8_t>& bytes) {
@@ -114,36 +114,57 @@ TEST(NetMsg, MalformedMessagesAreRefusedWithWhatWasFound) {
         const char* refusal;  // a part of the reason
     } cases[] = {
         {"bad magic", NetKind::Text, [](auto& b) { b[0] = 'X'; }, "magic 58 4E"},
-        {"newer version", NetKind::Text, [](auto& b) { b[2] = 2; }, "protocol version 2: expected 1"},
+        {"newer version", NetKind::Text, [](auto& b) { b[2] = 2; },
+         "protocol version 2: expected 1"},
         {"kind 0", NetKind::Text, [](auto& b) { b[3] = 0; }, "message kind 0"},
         {"kind 9", NetKind::Text, [](auto& b) { b[3] = 9; }, "message kind 9: expected 1 to 8"},
         {"body length too long", NetKind::Text, [](auto& b) { b[8] += 1; }, "body length"},
         {"body length too short", NetKind::Text, [](auto& b) { b[8] -= 1; }, "body length"},
         {"a byte after the body", NetKind::DestroyPlayer,
-         [](auto& b) { b.push_back(0); SetBodyLength(b); }, "1 bytes after the DESTROY_PLAYER body"},
-        {"text length beyond the message", NetKind::Text,
-         [](auto& b) { b[18] = 200; }, "text length 200: only 11 bytes left"},
+         [](auto& b) {
+             b.push_back(0);
+             SetBodyLength(b);
+         },
+         "1 bytes after the DESTROY_PLAYER body"},
+        {"text length beyond the message", NetKind::Text, [](auto& b) { b[18] = 200; },
+         "text length 200: only 11 bytes left"},
         {"text length beyond the limit", NetKind::Text,
-         [](auto& b) { b[18] = 0x00; b[19] = 0x04; }, "text length 1024: expected at most 1023"},
+         [](auto& b) {
+             b[18] = 0x00;
+             b[19] = 0x04;
+         },
+         "text length 1024: expected at most 1023"},
         {"player name beyond the limit", NetKind::CreatePlayer,
-         [](auto& b) { b[14] = 0x00; b[15] = 0x04; }, "player name length 1024: expected at most 1023"},
+         [](auto& b) {
+             b[14] = 0x00;
+             b[15] = 0x04;
+         },
+         "player name length 1024: expected at most 1023"},
         {"session name beyond the limit", NetKind::Join,
-         [](auto& b) { b[26] = 0x03; b[27] = 0x01; }, "session name length 259: expected at most 258"},
-        {"zero byte in a name", NetKind::Join,
-         [](auto& b) { b[kNetHeaderBytes + 16 + 2 + 3] = 0; }, "session name: zero byte at 3"},
+         [](auto& b) {
+             b[26] = 0x03;
+             b[27] = 0x01;
+         },
+         "session name length 259: expected at most 258"},
+        {"zero byte in a name", NetKind::Join, [](auto& b) { b[kNetHeaderBytes + 16 + 2 + 3] = 0; },
+         "session name: zero byte at 3"},
         {"zero byte in a text", NetKind::Text, [](auto& b) { b[20] = 0; }, "text: zero byte at 0"},
-        {"text from player 0", NetKind::Text,
-         [](auto& b) { std::memset(&b[10], 0, 4); }, "from player 0"},
-        {"destroy player 0", NetKind::DestroyPlayer,
-         [](auto& b) { std::memset(&b[10], 0, 4); }, "player 0"},
+        {"text from player 0", NetKind::Text, [](auto& b) { std::memset(&b[10], 0, 4); },
+         "from player 0"},
+        {"destroy player 0", NetKind::DestroyPlayer, [](auto& b) { std::memset(&b[10], 0, 4); },
+         "player 0"},
         {"added player without owner", NetKind::PlayerAdded,
          [](auto& b) { std::memset(&b[14], 0, 4); }, "of member 0"},
-        {"accept of the host's number", NetKind::Accept,
-         [](auto& b) { b[10] = 1; }, "member 1: expected a guest's number above 1"},
+        {"accept of the host's number", NetKind::Accept, [](auto& b) { b[10] = 1; },
+         "member 1: expected a guest's number above 1"},
         {"refusal reason 0", NetKind::Refuse, [](auto& b) { b[10] = 0; }, "refusal reason 0"},
         {"refusal reason 200", NetKind::Refuse, [](auto& b) { b[10] = 200; }, "refusal reason 200"},
         {"oversized", NetKind::Text,
-         [](auto& b) { b.resize(kMaxMessageBytes + 1); SetBodyLength(b); }, "expected at most 1047"},
+         [](auto& b) {
+             b.resize(kMaxMessageBytes + 1);
+             SetBodyLength(b);
+         },
+         "expected at most 1047"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,14 +179,18 @@ TEST(NetMsg, EveryTruncatedPrefixIsRefused) {
     for (NetKind kind : kAllKinds) {
         std::vector<std::uint8_t> whole = BuildNetMsg(Sample(kind));
         for (std::size_t n = 0; n < whole.size(); ++n) {
-            std::vector<std::uint8_t> prefix(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
-            EXPECT_NE(Refusal(prefix), "") << NetKindName(static_cast<std::uint8_t>(kind)) << " cut to " << n;
+            std::vector<std::uint8_t> prefix(whole.begin(),
+                                             whole.begin() + static_cast<std::ptrdiff_t>(n));
+            EXPECT_NE(Refusal(prefix), "")
+                << NetKindName(static_cast<std::uint8_t>(kind)) << " cut to " << n;
         }
         // A prefix whose header is made to agree is still refused by the body's own lengths.
         for (std::size_t n = kNetHeaderBytes; n < whole.size(); ++n) {
-            std::vector<std::uint8_t> prefix(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+            std::vector<std::uint8_t> prefix(whole.begin(),
+                                             whole.begin() + static_cast<std::ptrdiff_t>(n));
             SetBodyLength(prefix);
-            EXPECT_NE(Refusal(prefix), "") << NetKindName(static_cast<std::uint8_t>(kind)) << " body cut to " << n;
+            EXPECT_NE(Refusal(prefix), "")
+                << NetKindName(static_cast<std::uint8_t>(kind)) << " body cut to " << n;
         }
     }
 }

@@ -26,8 +26,9 @@ TEST_F(SessionTest, GuestJoinsTheSessionOfItsExactName) {
     EXPECT_EQ(host.State(), HkNetwork::kHosting);
     // The guest learns the session's instance from the host.
     EXPECT_EQ(0, std::memcmp(guest.Info().sessionInstance, host.Info().sessionInstance, 16));
-    EXPECT_NE(std::vector<std::uint8_t>(16, 0),
-              std::vector<std::uint8_t>(host.Info().sessionInstance, host.Info().sessionInstance + 16));
+    EXPECT_NE(
+        std::vector<std::uint8_t>(16, 0),
+        std::vector<std::uint8_t>(host.Info().sessionInstance, host.Info().sessionInstance + 16));
 }
 
 TEST_F(SessionTest, PlayersAreListedInCreationOrderOnEveryMachine) {
@@ -92,7 +93,8 @@ TEST_F(SessionTest, ToZeroReachesEveryOtherPlayer) {
     std::uint32_t h = Create(host, "H");
     std::uint32_t a1 = Create(a, "A1"), a2 = Create(a, "A2");
     std::uint32_t b1 = Create(b, "B1");
-    ASSERT_TRUE(PumpUntil({&host, &a, &b}, [&] { return a.NumPlayers() == 4 && b.NumPlayers() == 4; }));
+    ASSERT_TRUE(
+        PumpUntil({&host, &a, &b}, [&] { return a.NumPlayers() == 4 && b.NumPlayers() == 4; }));
 
     ASSERT_TRUE(a.SendMsg(a1, 0, "all", true));
     EXPECT_EQ(Await(host, h, {&a, &b}), "all");
@@ -127,7 +129,8 @@ TEST_F(SessionTest, AMachineLeavingTakesItsPlayersAndTextsWithIt) {
     ASSERT_TRUE(PumpUntil({&host, guest.get(), &other}, [&] { return other.NumPlayers() == 3; }));
 
     guest.reset();  // leaves the session
-    ASSERT_TRUE(PumpUntil({&host, &other}, [&] { return host.NumPlayers() == 2 && other.NumPlayers() == 2; }));
+    ASSERT_TRUE(PumpUntil({&host, &other},
+                          [&] { return host.NumPlayers() == 2 && other.NumPlayers() == 2; }));
     EXPECT_EQ(Ids(other), (std::vector<std::uint32_t>{h, o}));
 
     // The host leaving ends the session for its guests.
@@ -201,9 +204,12 @@ TEST(Session, UnusableConnectionsFail) {
         const char* address;
         std::int32_t result;
     } cases[] = {
-        {1, true, "", kNetErrUnsupported},          {2, false, "", kNetErrUnsupported},
-        {0, false, "127.0.0.1:0", kNetErrBadAddress}, {0, true, "127.0.0.1:65536", kNetErrBadAddress},
-        {0, true, "127.0.0.1:12x", kNetErrBadAddress}, {0, false, "127.0.0.1:", kNetErrBadAddress},
+        {1, true, "", kNetErrUnsupported},
+        {2, false, "", kNetErrUnsupported},
+        {0, false, "127.0.0.1:0", kNetErrBadAddress},
+        {0, true, "127.0.0.1:65536", kNetErrBadAddress},
+        {0, true, "127.0.0.1:12x", kNetErrBadAddress},
+        {0, false, "127.0.0.1:", kNetErrBadAddress},
     };
     for (const Case& c : cases) {
         HKCONNECTION_INFO info = Info(c.host, "s", c.address);

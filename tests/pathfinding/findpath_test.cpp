@@ -1,7 +1,6 @@
 // FINDPATH and the planner: searches on small grids.
-#include <tarnex/pathfinding.h>
-
 #include <gtest/gtest.h>
+#include <tarnex/pathfinding.h>
 
 #include <cmath>
 #include <limits>
@@ -62,12 +61,21 @@ struct PathCase {
 TEST(FindPath, FindsThePathsOfSmallGrids) {
     const PathCase cases[] = {
         {"corridor 3x1", {"..."}, 0, 0, 2, 0, {{0, 0}, {1, 0}, {2, 0}}},
-        {"coordinates truncated toward zero", {"..."}, 0.9, -0.5, 2.7, 0.2, {{0, 0}, {1, 0}, {2, 0}}},
+        {"coordinates truncated toward zero",
+         {"..."},
+         0.9,
+         -0.5,
+         2.7,
+         0.2,
+         {{0, 0}, {1, 0}, {2, 0}}},
         {"backwards", {"..."}, 2, 0, 0, 0, {{2, 0}, {1, 0}, {0, 0}}},
         // Diagonal moves are never taken: the corner is walked cell by cell.
         {"L-shaped corridor",
          {"...", "##.", "##."},
-         0, 0, 2, 2,
+         0,
+         0,
+         2,
+         2,
          {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}},
         {"open square, no diagonals", {"...", "...", "..."}, 0, 0, 1, 1, {{0, 0}, {1, 0}, {1, 1}}},
         // Weight 0.7 trusts the distance: the straight row costs 4 (cells of
@@ -76,18 +84,27 @@ TEST(FindPath, FindsThePathsOfSmallGrids) {
         // ignored.
         {"not the cheapest",
          {"11111", "99999", "#####"},
-         0, 1, 4, 1,
+         0,
+         1,
+         4,
+         1,
          {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}},
         // (1,2) is closed at g 28/9 by way of (2,2) before (1,1) offers 17/9:
         // it is reopened, and the path runs through (1,1). The start cell
         // itself is blocked, which does not matter.
         {"closed cell reopened",
          {"035", "497", "358", "800", "645", "936"},
-         0, 0, 2, 5,
+         0,
+         0,
+         2,
+         5,
          {{0, 0}, {1, 0}, {1, 1}, {1, 2}, {0, 2}, {0, 3}, {0, 4}, {1, 4}, {1, 5}, {2, 5}}},
         {"around a wall",
          {".#.", ".#.", "..."},
-         0, 0, 2, 0,
+         0,
+         0,
+         2,
+         0,
          {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}, {2, 1}, {2, 0}}},
     };
     for (const auto& c : cases) {
@@ -464,9 +481,9 @@ TEST(AStarPlanner, SmallPoolOrOpenListEndsTheSearchCleanly) {
             std::set<std::pair<int, int>> cells;
             const Node* first = goal;
             for (; first->parent; first = first->parent) {
-                EXPECT_EQ(std::abs(first->x - first->parent->x) +
-                              std::abs(first->y - first->parent->y),
-                          1);
+                EXPECT_EQ(
+                    std::abs(first->x - first->parent->x) + std::abs(first->y - first->parent->y),
+                    1);
                 EXPECT_TRUE(cells.insert({first->x, first->y}).second);
             }
             EXPECT_EQ(std::make_pair(first->x, first->y), std::make_pair(0, 0));

@@ -68,7 +68,8 @@ struct HashFixture : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(pool.allocate(16));
         ASSERT_TRUE(table.create(4));  // 2 bits each: (0,0), (4,0), (0,4) share a bucket
-        for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {4, 0}, {0, 4}, {1, 2}, {3, 3}}) {
+        for (auto [x, y] :
+             std::vector<std::pair<int, int>>{{0, 0}, {4, 0}, {0, 4}, {1, 2}, {3, 3}}) {
             Node* n = pool.fetch();
             n->x = x;
             n->y = y;

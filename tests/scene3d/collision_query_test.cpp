@@ -1,7 +1,6 @@
 // Collision queries against placed slots, without a window: the object-space
 // transform is computed on the CPU.
 #include <gtest/gtest.h>
-
 #include <tarnex/gfx3d.h>
 
 #include "gfx3d/iridel3d.h"
@@ -58,14 +57,25 @@ TEST_F(Queries, RayGivesTheSignedDistanceOfTheNearestCrossing) {
         {"ahead 2, behind 1: the one behind", kPair, 0, kAsIs, {0, 0, 0}, {0, 0, 1}, -1},
         {"direction is normalised", kPair, 0, kAsIs, {0, 0, 0}, {0, 0, 7}, -1},
         {"looking back", kPair, 0, kAsIs, {0, 0, 1.5}, {0, 0, -1}, -0.5},
-        {"start on a triangle counts no crossing there", kPlane, 0, kAsIs, {0, 0, 0}, {0, 0, 1}, 0,
+        {"start on a triangle counts no crossing there",
+         kPlane,
+         0,
+         kAsIs,
+         {0, 0, 0},
+         {0, 0, 1},
+         0,
          false},
         {"zero direction", kPair, 0, kAsIs, {0, 0, 0}, {0, 0, 0}, 0},
         {"parallel line misses", kPlane, 0, kAsIs, {0, 0, 1}, {1, 0, 0}, 0},
         {"line beside the squares", kPair, 0, kAsIs, {3, 0, 0}, {0, 0, 1}, 0},
         {"moved", kPair, 0, {{0, 0, 5}, {0, 0, 0, 0}}, {0, 0, 0}, {0, 0, 1}, 4},
-        {"turned about y: z becomes x", kPair, 0, {{0, 0, 0}, {90, 0, 1, 0}}, {0, 0, 0},
-         {1, 0, 0}, -1},
+        {"turned about y: z becomes x",
+         kPair,
+         0,
+         {{0, 0, 0}, {90, 0, 1, 0}},
+         {0, 0, 0},
+         {1, 0, 0},
+         -1},
         {"turned and moved", kPair, 0, {{10, 0, 0}, {90, 0, 1, 0}}, {0, 0, 0}, {1, 0, 0}, 9},
         {"frame equal to the frame count", kPair, 1, kAsIs, {0, 0, 0}, {0, 0, 1}, 0},
         {"negative frame", kPair, -1, kAsIs, {0, 0, 0}, {0, 0, 1}, 0},
@@ -74,7 +84,10 @@ TEST_F(Queries, RayGivesTheSignedDistanceOfTheNearestCrossing) {
         {"negative slot", -1, 0, kAsIs, {0, 0, 0}, {0, 0, 1}, 0},
     };
     for (const Case& c : cases) {
-        if (c.oblique) Oblique(); else SetUp();
+        if (c.oblique)
+            Oblique();
+        else
+            SetUp();
         Place(c.place);
         double got = X_COLLISIONRAY(c.slot, c.frame, c.from[0], c.from[1], c.from[2], c.dir[0],
                                     c.dir[1], c.dir[2]);
@@ -91,7 +104,14 @@ TEST_F(Queries, BoxAndSphereAgainstThePlane) {
         double width, height;  // box; the sphere takes width / 2 as its radius
         int box, sphere;
     } cases[] = {
-        {"touching from above: the box counts it, the sphere not", 0, kAsIs, {0, 0, 0.5}, 1, 1, 1, 0},
+        {"touching from above: the box counts it, the sphere not",
+         0,
+         kAsIs,
+         {0, 0, 0.5},
+         1,
+         1,
+         1,
+         0},
         {"just clear", 0, kAsIs, {0, 0, 0.5001}, 1, 1, 0, 0},
         {"straddling", 0, kAsIs, {0.5, 0.5, 0}, 0.2, 0.2, 1, 1},
         {"flat box in the plane", 0, kAsIs, {0, 0, 0}, 0.5, 0, 1, 1},
@@ -136,12 +156,12 @@ TEST(BoxColl, RectanglesOverlapIncludingTouchingEdges) {
         double a[4], b[4];
         double want;
     } cases[] = {
-        {{0, 0, 10, 10}, {10, 10, 5, 5}, 1},     // corners touch
-        {{0, 0, 10, 10}, {10.5, 0, 5, 5}, 0},    // a gap in x
-        {{10, 0, -10, 10}, {5, 5, 1, 1}, 1},     // negative width
-        {{0, 0, 10, 10}, {2, -8, 3, 5}, 0},      // below (y - 8 .. -3)
-        {{0, 10, 10, -10}, {3, 3, 1, 1}, 1},     // negative height
-        {{0, 0, 0, 0}, {0, 0, 0, 0}, 1},         // two points on each other
+        {{0, 0, 10, 10}, {10, 10, 5, 5}, 1},   // corners touch
+        {{0, 0, 10, 10}, {10.5, 0, 5, 5}, 0},  // a gap in x
+        {{10, 0, -10, 10}, {5, 5, 1, 1}, 1},   // negative width
+        {{0, 0, 10, 10}, {2, -8, 3, 5}, 0},    // below (y - 8 .. -3)
+        {{0, 10, 10, -10}, {3, 3, 1, 1}, 1},   // negative height
+        {{0, 0, 0, 0}, {0, 0, 0, 0}, 1},       // two points on each other
     };
     for (const Case& c : cases) {
         double result = -7;

@@ -1,10 +1,9 @@
 // The mesh renderer on the real OpenGL stack: frame choice and blending,
 // view-cone rejection, cel shading with its outline, DOT3 lighting.
 #include <gtest/gtest.h>
+#include <tarnex/gfx3d.h>
 
 #include <cmath>
-
-#include <tarnex/gfx3d.h>
 
 #include "gfx2d/glext.h"
 #include "gfx2d/opengliridel.h"
@@ -30,7 +29,9 @@ constexpr int kSliding = 20;  // frames 0..10, frame k at x = k - 5
 constexpr int kCube = 21;
 constexpr int kSquare = 22;
 
-bool White(Rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; }
+bool White(Rgb p) {
+    return p.r > 200 && p.g > 200 && p.b > 200;
+}
 
 TEST_F(Render, DrawsTheFramesAndWeightsOfTheAnimation) {
     scenetest::BuildSlidingSquare(kSliding, 11, 5);

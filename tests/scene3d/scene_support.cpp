@@ -1,10 +1,9 @@
 #include "scene_support.h"
 
 #include <stdlib.h>
+#include <tarnex/gfx3d.h>
 
 #include <cstring>
-
-#include <tarnex/gfx3d.h>
 
 #include "gfx2d/opengliridel.h"
 #include "platform/platform.h"
@@ -73,8 +72,8 @@ void BuildCube(int slot, const float* c, float h, double colour) {
     const float X[3] = {h, 0, 0}, Y[3] = {0, h, 0}, Z[3] = {0, 0, h};
     const float nX[3] = {-h, 0, 0}, nY[3] = {0, -h, 0}, nZ[3] = {0, 0, -h};
     // (normal, a, b) with b x a along the normal.
-    const float* faces[6][3] = {{X, Z, Y}, {nX, Y, Z}, {Y, X, Z},
-                                {nY, Z, X}, {Z, Y, X}, {nZ, X, Y}};
+    const float* faces[6][3] = {{X, Z, Y},  {nX, Y, Z}, {Y, X, Z},
+                                {nY, Z, X}, {Z, Y, X},  {nZ, X, Y}};
     for (int f = 0; f < 6; ++f) {
         if (f) X_OBJNEWGROUP();
         const float centre[3] = {c[0] + faces[f][0][0], c[1] + faces[f][0][1],

@@ -1,12 +1,11 @@
 // The scene state on the real OpenGL stack: projection, camera, model
 // transform, culling, lights, projection of points.
 #include <gtest/gtest.h>
+#include <tarnex/gfx2d.h>
+#include <tarnex/gfx3d.h>
 
 #include <algorithm>
 #include <cmath>
-
-#include <tarnex/gfx2d.h>
-#include <tarnex/gfx3d.h>
 
 #include "gfx2d/opengliridel.h"
 #include "gfx3d/iridel3d.h"
@@ -28,7 +27,9 @@ protected:
 constexpr int kCube = 10;
 constexpr int kTexture = 7;
 
-bool Green(Rgb p) { return p.g > 200 && p.r < 50 && p.b < 50; }
+bool Green(Rgb p) {
+    return p.g > 200 && p.r < 50 && p.b < 50;
+}
 
 TEST_F(Scene, Make3DSetsTheFrustumAndTheCullTangent) {
     Iridel.m_width = 800;  // the aspect comes from the drawing area
@@ -81,7 +82,8 @@ TEST_F(Scene, ModelTransformPlacesATexturedMesh) {
         double want[3];
     } cases[] = {
         {"as built", {}, {0, 0, 1}},
-        {"turned about y, then about x", {{'m', 0, 0, 0, 0}, {'r', 90, 0, 1, 0}, {'r', 90, 1, 0, 0}},
+        {"turned about y, then about x",
+         {{'m', 0, 0, 0, 0}, {'r', 90, 0, 1, 0}, {'r', 90, 1, 0, 0}},
          {1, 0, 0}},
         {"turned about x, then about y", {{'r', 90, 1, 0, 0}, {'r', 90, 0, 1, 0}}, {0, -1, 0}},
         {"moved after turning", {{'r', 90, 0, 1, 0}, {'m', 0, 2, 0, 0}}, {0, 2, 1}},

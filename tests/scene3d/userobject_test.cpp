@@ -1,15 +1,13 @@
 // Meshes built vertex by vertex, their file round trip, and the wire sphere.
 #include <gtest/gtest.h>
-
+#include <tarnex/gfx3d.h>
+#include <tarnex/wystr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <tarnex/gfx3d.h>
-#include <tarnex/wystr.h>
 
 #include "gfx3d/iridel3d.h"
 #include "scene_support.h"
@@ -21,7 +19,9 @@ namespace {
 
 constexpr int kSlot = 5;
 
-const MeshObjectX& Slot(int s) { return iridel3D.m_meshes[s]; }
+const MeshObjectX& Slot(int s) {
+    return iridel3D.m_meshes[s];
+}
 
 void Build(int slot, const std::vector<std::vector<double>>& groups) {
     X_OBJSTART(slot);
@@ -40,16 +40,21 @@ TEST(UserObject, BuildsStripsIntoTriangles) {
         std::vector<std::vector<double>> groups;  // x, y, z, colour per vertex
         int frames, triangles;
     } cases[] = {
-        {"a strip of four vertices", {{0, 0, 0, 255, 1, 0, 0, 255, 0, 1, 0, 65280, 1, 1, 0, 255}}, 1, 2},
+        {"a strip of four vertices",
+         {{0, 0, 0, 255, 1, 0, 0, 255, 0, 1, 0, 65280, 1, 1, 0, 255}},
+         1,
+         2},
         {"two vertices: built, no triangle", {{0, 0, 0, 255, 1, 0, 0, 255}}, 1, 0},
         {"one vertex: the slot is empty", {{0, 0, 0, 255}}, 0, 0},
         {"a new group does not join the strips",
          {{0, 0, 0, 255, 1, 0, 0, 255, 0, 1, 0, 255}, {5, 0, 0, 255, 6, 0, 0, 255, 5, 1, 0, 255}},
-         1, 2},
+         1,
+         2},
         {"colour -1 opens a triangle list",
-         {{0, 0, 0, 255, 1, 0, 0, 255, 0, 1, 0, 255, 0, 0, 0, -1, 2, 0, 0, 255, 3, 0, 0, 255,
-           2, 1, 0, 255, 3, 1, 0, 255}},
-         1, 2},
+         {{0, 0, 0, 255, 1, 0, 0, 255, 0, 1, 0, 255, 0, 0, 0, -1,
+           2, 0, 0, 255, 3, 0, 0, 255, 2, 1, 0, 255, 3, 1, 0, 255}},
+         1,
+         2},
     };
     for (const Case& c : cases) {
         Build(kSlot, c.groups);

@@ -1,14 +1,13 @@
 // Sound slots, voices and music on SDL's disk audio driver, which writes the
 // mixed output to a file: no sound card, and the samples can be checked.
 #include <gtest/gtest.h>
+#include <tarnex/frame.h>
+#include <tarnex/sound.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-#include <tarnex/frame.h>
-#include <tarnex/sound.h>
 
 #include "platform/audio.h"
 #include "platform/platform.h"
@@ -74,8 +73,8 @@ TEST_F(Sfx, LoadKeepsOneToFourCopiesInSlotsUpTo127) {
         double slot, copies;
         int index, kept;
     };
-    const Case cases[] = {{3, 0, 3, 1}, {4, 9, 4, 4}, {5, 2.7, 5, 2}, {6.9, -3, 6, 1},
-                          {500, 3, 127, 3}, {-0.5, 1, 0, 1}};
+    const Case cases[] = {{3, 0, 3, 1},    {4, 9, 4, 4},     {5, 2.7, 5, 2},
+                          {6.9, -3, 6, 1}, {500, 3, 127, 3}, {-0.5, 1, 0, 1}};
     for (const Case& c : cases) {
         LOADSOUND(file.c_str(), c.slot, c.copies);
         EXPECT_EQ(DXwav[c.index].copies, c.kept) << "slot " << c.slot << " copies " << c.copies;
@@ -140,9 +139,9 @@ TEST_F(Sfx, PanAndVolumeOnTheDeviceScale) {
         double pan, volume;
         int devicePan, deviceVolume;
     };
-    const Case cases[] = {{5, 1, 10000, 0},    {-0.5, 1, -5000, 0},   {0.25, 0.5, 2500, -602},
-                          {0, 7, 0, 0},        {0, -1, 0, -10000},    {std::nan(""), 1, 0, 0},
-                          {0, std::nan(""), 0, -10000}};
+    const Case cases[] = {
+        {5, 1, 10000, 0},   {-0.5, 1, -5000, 0},     {0.25, 0.5, 2500, -602},     {0, 7, 0, 0},
+        {0, -1, 0, -10000}, {std::nan(""), 1, 0, 0}, {0, std::nan(""), 0, -10000}};
     for (const Case& c : cases) {
         HUSH();
         PLAYSOUND(0, c.pan, c.volume);

@@ -15,7 +15,9 @@ void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
 }
 
-std::size_t DataChunkOffset(const WavSpec& s) { return 36 + s.formatExtra + (s.fact ? 12 : 0); }
+std::size_t DataChunkOffset(const WavSpec& s) {
+    return 36 + s.formatExtra + (s.fact ? 12 : 0);
+}
 
 Bytes BuildWav(const WavSpec& s) {
     const std::uint16_t align = static_cast<std::uint16_t>(s.channels * s.bits / 8);
@@ -62,7 +64,8 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
 
 Bytes BuildRedOverBlueY4m(int w, int h, int frames) {
     char header[96];
-    int n = std::snprintf(header, sizeof header, "YUV4MPEG2 W%d H%d F10:1 Ip A1:1 C420jpeg\n", w, h);
+    int n =
+        std::snprintf(header, sizeof header, "YUV4MPEG2 W%d H%d F10:1 Ip A1:1 C420jpeg\n", w, h);
     Bytes b(header, header + n);
     // Full-range BT.601: red (76, 85, 255), blue (29, 255, 107).
     for (int f = 0; f < frames; ++f) {

@@ -1,17 +1,17 @@
 // Video playback on the real window and context (run under Xvfb): the picture
 // in its rectangle, the end, the commands' results, and skipping by key.
+#include "sound/video.h"
+
 #include <GL/gl.h>
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
+#include <tarnex/gfx2d.h>
+#include <tarnex/sound.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
 #include <string>
-
-#include <tarnex/gfx2d.h>
-#include <tarnex/sound.h>
 
 #include "gfx2d/opengliridel.h"
 #include "input/dxinput.h"
@@ -19,7 +19,6 @@
 #include "platform/media.h"
 #include "platform/platform.h"
 #include "sound/sfxsound.h"
-#include "sound/video.h"
 #include "sound_support.h"
 #include "support/tempdir.h"
 

@@ -1,5 +1,7 @@
 // The WAV parser on a small valid file and its one-field edits, and the pure
 // mappings of the sound commands: volume to attenuation, video placement.
+#include "sound/wav.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,7 +9,6 @@
 
 #include "sound/sfxsound.h"
 #include "sound/video.h"
-#include "sound/wav.h"
 #include "sound_support.h"
 
 namespace {
@@ -16,7 +17,9 @@ using namespace sound_test;
 using __TARNEX__::ParseWav;
 using __TARNEX__::WavSound;
 
-const char* Parse(const Bytes& b, WavSound* out) { return ParseWav(b.data(), b.size(), out); }
+const char* Parse(const Bytes& b, WavSound* out) {
+    return ParseWav(b.data(), b.size(), out);
+}
 
 TEST(Wav, AcceptedLayouts) {
     struct Case {
@@ -71,7 +74,11 @@ TEST(Wav, OneFieldEditsAreRefused) {
         {"0 bits", [](Bytes& b) { Put16(b, 34, 0); }, "0 bits"},
         {"block alignment 2 for mono 8-bit", [](Bytes& b) { Put16(b, 32, 2); },
          "block alignment 2, expected 1"},
-        {"six channels of one byte", [](Bytes& b) { Put16(b, 22, 6); Put16(b, 32, 6); },
+        {"six channels of one byte",
+         [](Bytes& b) {
+             Put16(b, 22, 6);
+             Put16(b, 32, 6);
+         },
          "block alignment 6, expected 2"},
         {"a LIST chunk before data", [](Bytes& b) { std::copy_n("LIST", 4, b.begin() + 36); },
          "chunk \"LIST\""},
@@ -115,7 +122,7 @@ TEST(SoundCommands, VolumeAsAttenuation) {
         double volume;
         int attenuation;
     };
-    const Case cases[] = {{1, 0}, {0.5, -602}, {0.1, -2000}, {0.001, -6000},
+    const Case cases[] = {{1, 0},         {0.5, -602}, {0.1, -2000}, {0.001, -6000},
                           {1e-6, -10000}, {0, -10000}, {-3, -10000}};
     for (const Case& c : cases)
         EXPECT_EQ(__TARNEX__::VolumeToAttenuation(c.volume), c.attenuation) << c.volume;
@@ -127,11 +134,11 @@ TEST(VideoPlacement, FitsTheWindowKeepingItsShape) {
         __TARNEX__::VideoRect r;
     };
     const Case cases[] = {
-        {640, 480, 320, 240, {0, 0, 640, 480}},   // scaled by 2
+        {640, 480, 320, 240, {0, 0, 640, 480}},    // scaled by 2
         {640, 480, 400, 100, {0, 160, 640, 160}},  // by 1.6, 160 from the top
         {640, 480, 100, 400, {260, 0, 120, 480}},  // by 1.2, centred across
-        {640, 480, 1280, 960, {0, 0, 640, 480}},  // shrunk by half
-        {640, 480, 7, 3, {0, 103, 640, 274}},     // sizes truncated
+        {640, 480, 1280, 960, {0, 0, 640, 480}},   // shrunk by half
+        {640, 480, 7, 3, {0, 103, 640, 274}},      // sizes truncated
     };
     for (const Case& c : cases) {
         __TARNEX__::VideoRect r = __TARNEX__::FitVideo(c.cw, c.ch, c.sw, c.sh);

@@ -1,14 +1,14 @@
 #include "support/tempdir.h"
 
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace tarnex_test {
 

@@ -1,7 +1,6 @@
 // The game program end to end: start-up's cleared first frame, and every way a
 // person ends it, driven by input scripts (run under Xvfb).
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -51,7 +50,8 @@ TEST_F(Game, EscapeEndsTheRunAfterClearedFrames) {
     std::string bmp = ReadFile(tmp.path() + "shot.bmp");
     ASSERT_EQ(bmp.size(), 54u + 640 * 480 * 3) << "a 640 x 480 24-bit picture";
     EXPECT_EQ(bmp.substr(0, 2), "BM");
-    EXPECT_EQ(bmp.find_first_not_of('\0', 54), std::string::npos) << "start-up presents a cleared first frame";
+    EXPECT_EQ(bmp.find_first_not_of('\0', 54), std::string::npos)
+        << "start-up presents a cleared first frame";
 
     std::string log = ReadFile(tmp.ErrorLogPath());
     EXPECT_TRUE(log == "OpenGL Software Emulation\r\n" || log == "OpenGL Hardware Support\r\n")

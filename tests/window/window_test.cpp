@@ -1,15 +1,13 @@
 // The renderer on a real window and OpenGL context (run under Xvfb).
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
+#include <tarnex/frame.h>
+#include <tarnex/gfx2d.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
-
-#include <tarnex/frame.h>
-#include <tarnex/gfx2d.h>
 
 #include "gfx2d/glext.h"
 #include "gfx2d/opengliridel.h"
@@ -55,13 +53,20 @@ TEST_F(RealContext, Make2DViewportSetsTheWholeStateList) {
         bool on;
         const char* name;
     } caps[] = {
-        {GL_TEXTURE_2D, true, "texture"},      {GL_DEPTH_TEST, false, "depth"},
-        {GL_CULL_FACE, true, "cull"},          {GL_ALPHA_TEST, true, "alpha test"},
-        {GL_DITHER, false, "dither"},          {GL_FOG, false, "fog"},
-        {GL_LINE_SMOOTH, false, "line smooth"}, {GL_POINT_SMOOTH, false, "point smooth"},
-        {GL_POLYGON_SMOOTH, false, "polygon smooth"}, {GL_STENCIL_TEST, false, "stencil"},
-        {GL_POLYGON_OFFSET_POINT, false, "offset"}, {GL_COLOR_MATERIAL, false, "colour material"},
-        {GL_AUTO_NORMAL, false, "auto normal"}, {GL_NORMALIZE, false, "normalize"},
+        {GL_TEXTURE_2D, true, "texture"},
+        {GL_DEPTH_TEST, false, "depth"},
+        {GL_CULL_FACE, true, "cull"},
+        {GL_ALPHA_TEST, true, "alpha test"},
+        {GL_DITHER, false, "dither"},
+        {GL_FOG, false, "fog"},
+        {GL_LINE_SMOOTH, false, "line smooth"},
+        {GL_POINT_SMOOTH, false, "point smooth"},
+        {GL_POLYGON_SMOOTH, false, "polygon smooth"},
+        {GL_STENCIL_TEST, false, "stencil"},
+        {GL_POLYGON_OFFSET_POINT, false, "offset"},
+        {GL_COLOR_MATERIAL, false, "colour material"},
+        {GL_AUTO_NORMAL, false, "auto normal"},
+        {GL_NORMALIZE, false, "normalize"},
         {GL_LIGHTING, false, "lighting"},
     };
     for (const Cap& c : caps) EXPECT_EQ(glIsEnabled(c.cap) == GL_TRUE, c.on) << c.name;

@@ -14,8 +14,8 @@
 //   SETCURRENTDIR (path$)             1 on success
 //   GETFILELIST (pattern$, list$[])   directories, then files matching pattern$;
 //                                     returns directories * 65536 + files
-//   SHELLCMD (cmd$, wait, show, code) starts the program cmd$ names, with its arguments; 1 when started
-//   GETCOMMANDLINE$ ()                the arguments after the program's name
+//   SHELLCMD (cmd$, wait, show, code) starts the program cmd$ names, with its arguments; 1 when
+//   started GETCOMMANDLINE$ ()                the arguments after the program's name
 // Errors: 3 the settings file cannot be found, 7 a line number outside 0 to 255.
 #pragma once
 

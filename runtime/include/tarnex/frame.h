@@ -11,8 +11,9 @@
 // dimensioned, 9 array index out of range.
 #pragma once
 
-#include <cstdint>
 #include <tarnex/wystr.h>
+
+#include <cstdint>
 
 // The program entry, written by the compiled game (its project settings).
 int WinMain(void* hInstance, void* hPrevInstance, char* lpCmdLine, int nShowCmd);
@@ -23,8 +24,8 @@ namespace __TARNEX__ {
 extern std::int32_t __WY_RESX, __WY_RESY, __WY_FULLSCREEN, __WY_FRAMERATE, __WY_DEBUG,
     __WY_WANTMOUSE;
 
-extern WyStr __g_cmdline;       // the arguments after the program's name
-extern void* __hWnd;            // the game window (non-null once created)
+extern WyStr __g_cmdline;  // the arguments after the program's name
+extern void* __hWnd;       // the game window (non-null once created)
 extern void* __hInstance;
 extern std::int32_t __nCurFont;
 extern double __g_mx, __g_my;

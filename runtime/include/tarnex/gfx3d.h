@@ -80,8 +80,8 @@ void X_OBJEND();
 double X_COLLISIONAABB(double slot, double frame, double x, double y, double z, double width,
                        double height);
 double X_COLLISION(double slot, double frame, double radius, double x, double y, double z);
-double X_COLLISIONRAY(double slot, double frame, double x, double y, double z, double dx,
-                      double dy, double dz);
+double X_COLLISIONRAY(double slot, double frame, double x, double y, double z, double dx, double dy,
+                      double dz);
 void BOXCOLL(double& result, double x1, double y1, double w1, double h1, double x2, double y2,
              double w2, double h2);
 

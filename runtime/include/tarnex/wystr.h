@@ -52,25 +52,47 @@ public:
     WyStr& operator+=(float value);
     WyStr& operator+=(double value);
     // -=, *=, /= and ^= append exactly as += does.
-#define TARNEX_WYSTR_APPEND_AS(op)                                \
-    WyStr& operator op(CyStr t) { return *this += t; }            \
-    WyStr& operator op(const WyStr& t) { return *this += t; }     \
-    WyStr& operator op(int v) { return *this += v; }              \
-    WyStr& operator op(float v) { return *this += v; }            \
-    WyStr& operator op(double v) { return *this += v; }
+#define TARNEX_WYSTR_APPEND_AS(op)       \
+    WyStr& operator op(CyStr t) {        \
+        return *this += t;               \
+    }                                    \
+    WyStr& operator op(const WyStr& t) { \
+        return *this += t;               \
+    }                                    \
+    WyStr& operator op(int v) {          \
+        return *this += v;               \
+    }                                    \
+    WyStr& operator op(float v) {        \
+        return *this += v;               \
+    }                                    \
+    WyStr& operator op(double v) {       \
+        return *this += v;               \
+    }
     TARNEX_WYSTR_APPEND_AS(-=)
     TARNEX_WYSTR_APPEND_AS(*=)
     TARNEX_WYSTR_APPEND_AS(/=)
     TARNEX_WYSTR_APPEND_AS(^=)
 #undef TARNEX_WYSTR_APPEND_AS
 
-    const char* c_str() const { return m_data; }
-    char* GetStrData() { return m_data; }
-    operator CyStr() const { return CyStr(m_data); }
+    const char* c_str() const {
+        return m_data;
+    }
+    char* GetStrData() {
+        return m_data;
+    }
+    operator CyStr() const {
+        return CyStr(m_data);
+    }
 
-    signed char GetAt(int index) const { return static_cast<signed char>(m_data[index]); }
-    void SetAt(int index, char c) { m_data[index] = c; }
-    void Left(int count) { m_data[count] = '\0'; }
+    signed char GetAt(int index) const {
+        return static_cast<signed char>(m_data[index]);
+    }
+    void SetAt(int index, char c) {
+        m_data[index] = c;
+    }
+    void Left(int count) {
+        m_data[count] = '\0';
+    }
     void Assign(const char* text);
     int Compare(const char* text) const;
     int Compare(const double& value) const;
@@ -88,26 +110,26 @@ void NumberToText(double value, char* out, std::size_t size);
 // Concatenation: text form of the left operand followed by the right one.
 // Comparisons: text with text byte by byte (strcmp); text with number by the
 // text's Number(), NaN comparing unequal. Plain C texts count as CyStr.
-#define TARNEX_WYSTR_BINARY(op)                                  \
-    WyStr operator op(const WyStr& a, const WyStr& b);           \
-    WyStr operator op(const WyStr& a, CyStr b);                  \
-    WyStr operator op(CyStr a, const WyStr& b);                  \
-    WyStr operator op(CyStr a, CyStr b);                         \
-    WyStr operator op(const WyStr& a, int b);                    \
-    WyStr operator op(const WyStr& a, float b);                  \
-    WyStr operator op(const WyStr& a, double b);                 \
-    WyStr operator op(CyStr a, int b);                           \
-    WyStr operator op(CyStr a, float b);                         \
-    WyStr operator op(CyStr a, double b);                        \
-    WyStr operator op(int a, const WyStr& b);                    \
-    WyStr operator op(float a, const WyStr& b);                  \
-    WyStr operator op(double a, const WyStr& b);                 \
-    WyStr operator op(int a, CyStr b);                           \
-    WyStr operator op(float a, CyStr b);                         \
-    WyStr operator op(double a, CyStr b);                        \
-    WyStr operator op(const WyStr& a, const char* b);            \
-    WyStr operator op(const char* a, const WyStr& b);            \
-    WyStr operator op(CyStr a, const char* b);                   \
+#define TARNEX_WYSTR_BINARY(op)                        \
+    WyStr operator op(const WyStr& a, const WyStr& b); \
+    WyStr operator op(const WyStr& a, CyStr b);        \
+    WyStr operator op(CyStr a, const WyStr& b);        \
+    WyStr operator op(CyStr a, CyStr b);               \
+    WyStr operator op(const WyStr& a, int b);          \
+    WyStr operator op(const WyStr& a, float b);        \
+    WyStr operator op(const WyStr& a, double b);       \
+    WyStr operator op(CyStr a, int b);                 \
+    WyStr operator op(CyStr a, float b);               \
+    WyStr operator op(CyStr a, double b);              \
+    WyStr operator op(int a, const WyStr& b);          \
+    WyStr operator op(float a, const WyStr& b);        \
+    WyStr operator op(double a, const WyStr& b);       \
+    WyStr operator op(int a, CyStr b);                 \
+    WyStr operator op(float a, CyStr b);               \
+    WyStr operator op(double a, CyStr b);              \
+    WyStr operator op(const WyStr& a, const char* b);  \
+    WyStr operator op(const char* a, const WyStr& b);  \
+    WyStr operator op(CyStr a, const char* b);         \
     WyStr operator op(const char* a, CyStr b);
 TARNEX_WYSTR_BINARY(+)
 TARNEX_WYSTR_BINARY(-)
