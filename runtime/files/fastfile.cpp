@@ -5,6 +5,7 @@
 #include <string>
 
 #include "files/hkfilesystem.h"
+#include "frame/report.h"
 #include "platform/fs.h"
 
 namespace __TARNEX__ {
@@ -90,6 +91,7 @@ double FAST_FILE::FillBuffer(const char* newName) {
     char path[kMaxPath];
     HkFileSystem file;
     if (!__g_ShoeBox_Data.FindFile(name, path) || !file.OpenRead(path)) {
+        ReportFile("settings file", name, path[0] ? "cannot be read" : kNotFoundInData);
         __Error(3);
         return 3;
     }

@@ -9,6 +9,7 @@
 
 #include "files/hkcompression.h"
 #include "files/shoeboxformat.h"
+#include "frame/report.h"
 #include "platform/fs.h"
 #include "platform/platform.h"
 
@@ -195,8 +196,14 @@ bool HkShoeBox::FindInArchive(const char* name, char* out) {
     ShoeBoxEntry found{};
     // A payload that is cut off or does not unpack whole is damaged: not found,
     // rather than a temporary file of partial contents handed to the loader.
-    if (!FindShoeBoxEntry(src, name, &found) || !found.inside || found.packedSize < kPackHeaderSize)
+    if (!FindShoeBoxEntry(src, name, &found)) return false;
+    auto damaged = [&] {
+        ReportFile(
+            "archive", m_path,
+            std::string("entry \"") + found.name + "\" is damaged: it does not unpack whole");
         return false;
+    };
+    if (!found.inside || found.packedSize < kPackHeaderSize) return damaged();
 
     auto* packed =
         static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(found.packedSize)));
@@ -206,7 +213,7 @@ bool HkShoeBox::FindInArchive(const char* name, char* out) {
     HkCompression unpacker;
     if (read) unpacker.UnPack(packed, found.packedSize);
     std::free(packed);
-    if (!read || !unpacker.UnPackedWhole()) return false;
+    if (!read || !unpacker.UnPackedWhole()) return damaged();
 
     // The temporary file: the temporary directory, "~sbx", the data offset in
     // upper-case hex, the packed size in lower-case hex and the cleaned name.

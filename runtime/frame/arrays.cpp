@@ -6,13 +6,16 @@
 #include <limits>
 #include <new>
 
+#include "frame/report.h"
+
 namespace __TARNEX__ {
 
 namespace {
 
 [[noreturn]] void Fatal(double code) {
-    __Error(code);
-    __EndProgram();
+    FatalError(code, code == 7   ? "DIM: no storage for the array"
+                     : code == 8 ? "an array was used before DIM"
+                                 : "an array index lies outside the array");
 }
 
 int TruncToInt(double v) {

@@ -1,9 +1,12 @@
 // Error numbers, debug positions and the error log.
 #include <tarnex/frame.h>
 
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
+#include "frame/report.h"
 #include "platform/platform.h"
 
 namespace __TARNEX__ {
@@ -32,6 +35,51 @@ void LogLine(const char* text) {
     std::string line = text ? text : "null";
     line += "\r\n";
     plat::AppendToFile(path.c_str(), line.data(), line.size());
+}
+
+namespace {
+
+int g_exitStatus = 0;
+bool g_reported = false;
+bool g_capped = false;
+// The lines ReportFile has written; bounded, so that a program naming a new
+// missing file every frame cannot grow it without end.
+std::set<std::string> g_fileLines;
+constexpr std::size_t kMaxFileLines = 1000;
+
+}  // namespace
+
+void ReportFile(const char* command, const char* file, const std::string& reason) {
+    std::string line = std::string(command) + " \"" + (file ? file : "") + "\": " + reason;
+    // Names come from outside: a control byte in one must not break the line.
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    if (g_fileLines.count(line)) return;
+    if (g_fileLines.size() >= kMaxFileLines) {
+        if (!g_capped) LogLine("(further file errors are not logged)");
+        g_capped = true;
+        return;
+    }
+    g_fileLines.insert(line);
+    g_reported = true;
+    LogLine(line.c_str());
+}
+
+void FatalError(double code, const std::string& line) {
+    __Error(code);
+    g_exitStatus = 1;
+    g_reported = true;
+    LogLine(line.c_str());
+    std::fprintf(stderr, "Tarnex: %s\n", line.c_str());
+    __EndProgram();
+}
+
+int ExitStatus() {
+    return g_exitStatus;
+}
+
+bool ReportedSomething() {
+    return g_reported;
 }
 
 }  // namespace __TARNEX__

@@ -15,6 +15,11 @@
 
 namespace __TARNEX__ {
 
+// Defined beside the run-time's main(): using these objects brings in the
+// program entry, so a program without WinMain fails to link (platform/main.cpp).
+extern const int __TarnexEntry;
+[[gnu::used]] static const int* const kProgramEntry = &__TarnexEntry;
+
 // 1. Renderer module data.
 float tsin[360];
 float tcos[360];

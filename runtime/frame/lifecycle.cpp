@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frame/report.h"
 #include "gfx2d/opengliridel.h"
 #include "input/dxinput.h"
 #include "net/hknetwork.h"
@@ -83,7 +84,8 @@ double __GlobalInit(void* instance, void*, const char*, int, const char* title) 
     __hInstance = instance;
     if (!plat::CreateWindow("Tarnex", 50, 50, __WY_RESX, __WY_RESY)) {
         // Nothing can run without the window: end here, and say why.
-        std::fprintf(stderr, "Tarnex: the game window could not be created\n");
+        std::fprintf(stderr, "Tarnex: %s: the program cannot run without its window\n",
+                     plat::WindowFailure().c_str());
         std::exit(1);
     }
     static char windowToken;
@@ -163,7 +165,10 @@ void __EndProgram() {
     delete pHkNet;
     pHkNet = nullptr;
     std::fflush(stdout);
-    std::exit(0);
+    // After an error the user is told once where its details are.
+    if (ReportedSomething())
+        std::fprintf(stderr, "Tarnex: see the error log %s\n", ErrorLogPath().c_str());
+    std::exit(ExitStatus());
 }
 
 double END() {

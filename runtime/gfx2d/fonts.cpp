@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "frame/report.h"
 #include "gfx2d/opengliridel.h"
 #include "gfx2d/util2d.h"
 
@@ -61,12 +62,12 @@ void OpenGLIridel::DrawTextA(int font, const char* text, std::int16_t x, std::in
 
 void LOADFONT(CyStr file, double number) {
     __nCurFont = ClampFont(number);
-    std::string path;
-    if (!ResolveFile(file.c_str(), path)) return;
-    if (!Iridel.LoadFont(__nCurFont, path.c_str())) {
-        __Error(3);
-        __EndProgram();
-    }
+    std::string path, why;
+    if (!ResolveFile(file.c_str(), path, "LOADFONT")) return;
+    if (!Iridel.LoadFont(__nCurFont, path.c_str(), &why))
+        FatalPicture("LOADFONT", file.c_str(), why);
+    // A picture that is read but cannot be drawn leaves the font empty.
+    if (!why.empty()) ReportFile("LOADFONT", file.c_str(), why);
 }
 
 void SETFONT(double number) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/hkfilesystem.h"
+#include "frame/report.h"
 #include "gfx2d/bmp.h"
 #include "gfx2d/opengliridel.h"
 #include "gfx2d/util2d.h"
@@ -23,12 +24,16 @@ constexpr std::uint32_t kSpriteKey = 0x8000FF;  // red 255, green 0, blue 128
 constexpr int kSurfaceTile = 64;                // tile side of loaded surfaces
 constexpr int kGrabTileMax = 256;               // largest tile side of grabbed surfaces
 constexpr int kGrabMinSide = 32;                // smallest texture side of a grabbed sprite
+const char* const kNoTexture = "no texture could be made of it";
 
 // The file on disk, else the data archive's entry unpacked into a temporary file.
-bool ResolveFile(const char* name, std::string& path) {
+bool ResolveFile(const char* name, std::string& path, const char* command) {
     if (!name || !*name) return false;
     const WyStr found = ResolveDataFile(name);
-    if (!*found.c_str()) return false;
+    if (!*found.c_str()) {
+        ReportFile(command, name, kNotFoundInData);
+        return false;
+    }
     path = found.c_str();
     return true;
 }
@@ -167,10 +172,14 @@ bool MakeImageTexture(const BmpImage& img, int sx, int sy, int sw, int sh, std::
 
 // The whole file, and its headers when they are a readable BMP's; false when
 // the file cannot be read or its headers are not.
-bool ReadBMPFile(const char* file, std::vector<std::uint8_t>& data, BmpHeader& header) {
+bool ReadBMPFile(const char* file, std::vector<std::uint8_t>& data, BmpHeader& header,
+                 std::string* why) {
     std::size_t size = 0;
-    return ReadFilePrefix(file, std::numeric_limits<std::size_t>::max(), data, size) &&
-           ReadBMPHeader(data.data(), data.size(), size, header);
+    if (!ReadFilePrefix(file, std::numeric_limits<std::size_t>::max(), data, size)) {
+        if (why) *why = "cannot be read";
+        return false;
+    }
+    return ReadBMPHeader(data.data(), data.size(), size, header, why);
 }
 
 bool ReadWholeBMP(const char* file, BmpImage& img) {
@@ -209,18 +218,20 @@ bool OpenGLIridel::MakeBMPTexture(const char* file, int srcX, int srcY, int srcW
                             normalMap, nullptr);
 }
 
-bool OpenGLIridel::LoadSprite(int slot, const char* file, std::uint32_t key, bool normalMap) {
+bool OpenGLIridel::LoadSprite(int slot, const char* file, std::uint32_t key, bool normalMap,
+                              std::string* why) {
     if (!ValidSlot(slot)) return false;
     FreeSprite(slot);
     // The file is read once: its headers give the size, its data the texture.
     std::vector<std::uint8_t> data;
     BmpHeader header;
-    if (!ReadBMPFile(file, data, header)) return false;
+    if (!ReadBMPFile(file, data, header, why)) return false;
     BmpImage img;
     MadeTexture made;
-    if (!DecodeBMP(data.data(), data.size(), img) ||
-        !MakeImageTexture(img, 0, 0, 0, 0, &m_texNames[slot][0], &m_texNames[slot][1], key, true,
-                          normalMap, &made)) {
+    bool decoded = DecodeBMP(data.data(), data.size(), img, why);
+    if (!decoded || !MakeImageTexture(img, 0, 0, 0, 0, &m_texNames[slot][0], &m_texNames[slot][1],
+                                      key, true, normalMap, &made)) {
+        if (decoded && why) *why = kNoTexture;
         // A picture that cannot be decoded leaves the slot free; its size
         // from the headers is still recorded.
         m_imgW[slot] = static_cast<std::int16_t>(header.width);
@@ -234,8 +245,8 @@ bool OpenGLIridel::LoadSprite(int slot, const char* file, std::uint32_t key, boo
     return true;
 }
 
-bool OpenGLIridel::LoadFont(int font, const char* file) {
-    return LoadSprite(kFontSlotBase + font, file, 0x000000, false);
+bool OpenGLIridel::LoadFont(int font, const char* file, std::string* why) {
+    return LoadSprite(kFontSlotBase + font, file, 0x000000, false, why);
 }
 
 void OpenGLIridel::FreeSprite(int slot) {
@@ -283,15 +294,15 @@ bool OpenGLIridel::GrabSprite(int slot, std::int16_t x, std::int16_t y, std::int
     return true;
 }
 
-bool OpenGLIridel::LoadSurface(int n, const char* file, int) {
+bool OpenGLIridel::LoadSurface(int n, const char* file, int, std::string* why) {
     if (!ValidSurface(n)) return false;
     std::vector<std::uint8_t> data;
     BmpHeader header;
-    if (!ReadBMPFile(file, data, header)) return false;
+    if (!ReadBMPFile(file, data, header, why)) return false;
     FreeSurface(n);
     // The file is decoded once and cut into tiles from memory.
     BmpImage img;
-    if (!DecodeBMP(data.data(), data.size(), img)) return false;
+    if (!DecodeBMP(data.data(), data.size(), img, why)) return false;
     const int w = header.width, h = header.height;
     SURFACE& s = m_surfaces[n];
     int rows = 0, cols = 0;
@@ -302,6 +313,7 @@ bool OpenGLIridel::LoadSurface(int n, const char* file, int) {
                                   nullptr, kSpriteKey, true, false, nullptr)) {
                 s.cols = static_cast<std::int8_t>(cols);
                 s.rows = static_cast<std::int8_t>(rows + 1);
+                if (why) *why = kNoTexture;
                 return false;
             }
             s.tileW[cols][rows] = kSurfaceTile;
@@ -404,29 +416,31 @@ bool OpenGLIridel::SaveBMPFile(const char* file) {
 
 namespace {
 // LOADSPRITE and LOADBUMPTEXTURE: a missing file leaves the slot as it was.
-void LoadSlot(CyStr file, double slot, bool normalMap) {
+void LoadSlot(const char* command, CyStr file, double slot, bool normalMap) {
     const int n = ToInt(slot);
-    std::string path;
-    if (!ValidSlot(n) || !ResolveFile(file.c_str(), path)) return;
-    Iridel.LoadSprite(n, path.c_str(), kSpriteKey, normalMap);
+    std::string path, why;
+    if (!ValidSlot(n) || !ResolveFile(file.c_str(), path, command)) return;
+    Iridel.LoadSprite(n, path.c_str(), kSpriteKey, normalMap, &why);
+    if (!why.empty()) ReportFile(command, file.c_str(), why);
 }
 }  // namespace
 
 void LOADSPRITE(CyStr file, double slot) {
-    LoadSlot(file, slot, false);
+    LoadSlot("LOADSPRITE", file, slot, false);
 }
 
 void LOADBUMPTEXTURE(CyStr file, double slot) {
-    LoadSlot(file, slot, true);
+    LoadSlot("LOADBUMPTEXTURE", file, slot, true);
+}
+
+void FatalPicture(const char* command, const char* file, const std::string& why) {
+    FatalError(3, std::string(command) + " \"" + file + "\": " + why);
 }
 
 void LOADBMP(CyStr file) {
-    std::string path;
-    if (!ResolveFile(file.c_str(), path)) return;
-    if (!Iridel.LoadSurface(0, path.c_str())) {
-        __Error(3);
-        __EndProgram();
-    }
+    std::string path, why;
+    if (!ResolveFile(file.c_str(), path, "LOADBMP")) return;
+    if (!Iridel.LoadSurface(0, path.c_str(), 0, &why)) FatalPicture("LOADBMP", file.c_str(), why);
     Iridel.PasteSurface(0);
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace __TARNEX__ {
 
@@ -84,12 +85,14 @@ public:
     bool MakeBMPTexture(const char* file, int srcX, int srcY, int srcW, int srcH,
                         std::uint32_t* texture, std::uint32_t* mipTexture, std::uint32_t key,
                         bool useKey, bool normalMap);
-    bool LoadSprite(int slot, const char* file, std::uint32_t key, bool normalMap);
-    bool LoadFont(int font, const char* file);
+    // A picture refused in part or whole says why in *why (when given).
+    bool LoadSprite(int slot, const char* file, std::uint32_t key, bool normalMap,
+                    std::string* why = nullptr);
+    bool LoadFont(int font, const char* file, std::string* why = nullptr);
     void FreeSprite(int slot);
     void GetSpriteSize(int slot, int* width, int* height) const;
     bool GrabSprite(int slot, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h);
-    bool LoadSurface(int n, const char* file, int flag = 0);
+    bool LoadSurface(int n, const char* file, int flag = 0, std::string* why = nullptr);
     void GrabSurface(int n);
     void FreeSurface(int n);
     bool SaveBMPFile(const char* file);

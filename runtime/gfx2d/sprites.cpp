@@ -558,13 +558,11 @@ double SPRCOLL(double slot1, double x1, double y1, double slot2, double x2, doub
 }
 
 void BLENDSCREEN(CyStr file) {
-    std::string path;
-    if (!ResolveFile(file.c_str(), path)) return;
+    std::string path, why;
+    if (!ResolveFile(file.c_str(), path, "BLENDSCREEN")) return;
     Iridel.GrabSurface(0);
-    if (!Iridel.LoadSurface(1, path.c_str())) {
-        __Error(3);
-        __EndProgram();
-    }
+    if (!Iridel.LoadSurface(1, path.c_str(), 0, &why))
+        FatalPicture("BLENDSCREEN", file.c_str(), why);
     Iridel.BlendToSurface(0, 1);
     Iridel.FreeSurface(1);
     Iridel.LoadSurface(0, path.c_str());

@@ -45,8 +45,12 @@ inline int Pow2AtLeast(int n) {
 }
 
 // The name resolution of every loading command of the 2D renderer: true with
-// the path to load when the file exists, false when it is found nowhere.
-bool ResolveFile(const char* name, std::string& path);
+// the path to load when the file exists, false (and a line in the error log
+// naming the command and the file) when it is found nowhere.
+bool ResolveFile(const char* name, std::string& path, const char* command);
+
+// Ends the program for a picture a command cannot do without (error 3).
+[[noreturn]] void FatalPicture(const char* command, const char* file, const std::string& why);
 
 // True while a rendering context exists, so that GL objects can be deleted.
 bool HasGLContext();

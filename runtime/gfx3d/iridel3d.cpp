@@ -9,12 +9,20 @@ Iridel3D::~Iridel3D() {
     for (int slot = kMeshSlots; slot-- > 0;) m_meshes[slot].Clear(true);
 }
 
-bool Iridel3D::LoadObject(const char* path, int slot) {
+bool Iridel3D::Drawable(const MeshObject& mesh, std::string* why) {
+    const char* reason = mesh.m_frames.Count() == 0 ? "no frames found, 1 at least expected"
+                         : mesh.m_frames[0].m_packed.Count() == 0 ? "frame 0 has no vertices"
+                                                                  : nullptr;
+    if (reason && why) *why = reason;
+    return !reason;
+}
+
+bool Iridel3D::LoadObject(const char* path, int slot, std::string* why) {
     if (!ValidSlot(slot)) return false;
     MeshObjectX& mesh = m_meshes[slot];
     mesh.Clear(true);
-    if (!mesh.Load(path, false)) return false;
-    if (mesh.m_frames.Count() == 0 || mesh.m_frames[0].m_packed.Count() == 0) return false;
+    if (!mesh.Load(path, false, why)) return false;
+    if (!Drawable(mesh, why)) return false;
     mesh.PrepareTriangles();
     mesh.CalcMaxRadius();
     return true;

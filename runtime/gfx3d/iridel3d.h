@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "gfx3d/meshobject.h"
 
@@ -25,8 +26,12 @@ public:
     static bool ValidSlot(int slot) { return slot >= 0 && slot < kMeshSlots; }
 
     // Empties the slot (buffer objects and cel-shade texture included) and
-    // loads the file into it; true when it holds something to draw.
-    bool LoadObject(const char* path, int slot);
+    // loads the file into it; true when it holds something to draw, else the
+    // reason in *why (when given).
+    bool LoadObject(const char* path, int slot, std::string* why = nullptr);
+    // True when a read mesh has something to draw (a frame 0 with vertices);
+    // the mesh slots keep no other.
+    static bool Drawable(const MeshObject& mesh, std::string* why);
     // Writes the slot as a DDD file; false for a bad slot or a failed write.
     bool SaveObject(const char* path, int slot);
 

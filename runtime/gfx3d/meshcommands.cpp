@@ -2,6 +2,7 @@
 #include <tarnex/gfx3d.h>
 
 #include "files/hkfilesystem.h"
+#include "frame/report.h"
 #include "gfx3d/iridel3d.h"
 #include "gfx3d/meshfiles.h"
 #include "gfx3d/scenestate.h"
@@ -19,9 +20,12 @@ bool ResolveMeshFile(const char* name, std::string* path) {
 void X_LOADOBJ(const WyStr& name, double slot) {
     int s = SlotArg(slot);
     if (s < 0) return;
-    std::string path;
-    if (!ResolveMeshFile(name.c_str(), &path)) return;
-    iridel3D.LoadObject(path.c_str(), s);
+    std::string path, why;
+    if (!ResolveMeshFile(name.c_str(), &path)) {
+        if (name.c_str()[0]) ReportFile("X_LOADOBJ", name.c_str(), kNotFoundInData);
+        return;
+    }
+    if (!iridel3D.LoadObject(path.c_str(), s, &why)) ReportFile("X_LOADOBJ", name.c_str(), why);
 }
 
 void X_SAVEOBJ(const WyStr& name, double slot) {

@@ -158,10 +158,10 @@ bool Refuse(std::string* why, const char* fmt, long long a = 0, long long b = 0,
 
 }  // namespace
 
-bool MeshObject::Load(const char* path, bool unpack) {
+bool MeshObject::Load(const char* path, bool unpack, std::string* why) {
     Clear(true);
     std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
+    if (!file) return Refuse(why, "cannot be read");
     // One block of the file's size, then whatever more there is (a file that
     // grows while it is read is read to its end).
     std::vector<std::uint8_t> bytes;
@@ -178,8 +178,8 @@ bool MeshObject::Load(const char* path, bool unpack) {
         bytes.insert(bytes.end(), chunk, chunk + got);
     bool readError = std::ferror(file) != 0;
     std::fclose(file);
-    if (readError) return false;
-    return LoadFromMemory(bytes.data(), bytes.size(), unpack);
+    if (readError) return Refuse(why, "cannot be read");
+    return LoadFromMemory(bytes.data(), bytes.size(), unpack, why);
 }
 
 bool MeshObject::LoadFromMemory(const std::uint8_t* data, std::size_t size, bool unpack,

@@ -91,7 +91,7 @@ public:
     // Reads a DDD file. With unpack true each frame's node list is filled too.
     // A file that is missing, of another magic or version, or malformed in any
     // way (see ddd.h) leaves the object empty and gives false.
-    bool Load(const char* path, bool unpack);
+    bool Load(const char* path, bool unpack, std::string* why = nullptr);
     // The same from bytes in memory; on refusal *why (when given) says what
     // was found and what was expected.
     bool LoadFromMemory(const std::uint8_t* data, std::size_t size, bool unpack,

@@ -6,6 +6,15 @@
 
 int WinMain(void* hInstance, void* hPrevInstance, char* lpCmdLine, int nShowCmd);
 
+// The run-time's objects refer to this, so a program that uses them links
+// this main() and must define the entry it calls: WinMain (which calls
+// __GlobalInit, the game's __MainGameSub_ and __EndProgram). A program with a
+// main() of its own fails to link instead of running without start-up.
+namespace __TARNEX__ {
+extern const int __TarnexEntry;
+const int __TarnexEntry = 1;
+}  // namespace __TARNEX__
+
 int main(int argc, char** argv) {
     std::string line = plat::BuildCommandLine(argc, argv);
     std::string args = plat::ArgumentsOf(line.c_str());

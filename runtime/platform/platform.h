@@ -19,6 +19,9 @@ namespace plat {
 // an OpenGL compatibility context (double-buffered RGBA, 16-bit depth) current
 // on it. Returns false (and leaves no window) when either cannot be had.
 bool CreateWindow(const char* title, int x, int y, int w, int h);
+// After CreateWindow failed: what went wrong, in one sentence ("no display
+// ..." when the video system found none to open).
+std::string WindowFailure();
 // True while the window exists.
 bool HasWindow();
 // Destroys the context and the window; safe to call when there is none.

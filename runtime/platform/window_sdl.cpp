@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/internal.h"
@@ -25,6 +26,7 @@ bool g_buttons[3];
 int g_cursorCount = 0;
 std::uint64_t g_frames = 0;
 std::size_t g_nextScriptAction = 0;
+std::string g_windowFailure;
 
 std::intptr_t Send(Msg msg, std::uintptr_t p1 = 0, std::intptr_t p2 = 0) {
     return g_proc ? g_proc(msg, p1, p2) : DefaultWindowProc(msg, p1, p2);
@@ -151,7 +153,20 @@ void HandleEvent(const SDL_Event& e) {
 bool CreateWindow(const char* title, int x, int y, int w, int h) {
     if (g_window) return true;
     ChooseClock();
-    if (!InitVideo()) return false;
+    if (!InitVideo()) {
+        g_windowFailure = std::string("no display could be opened (") + SDL_GetError() + ")";
+        return false;
+    }
+    // With no display SDL falls back to drivers that show nothing; a game
+    // would then run unseen for ever. Only a user who asks for one gets it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (!asked || !*asked) &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        g_windowFailure = "no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)";
+        return false;
+    }
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -161,9 +176,14 @@ bool CreateWindow(const char* title, int x, int y, int w, int h) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     g_window = SDL_CreateWindow(title, x, y, w > 0 ? w : 1, h > 0 ? h : 1,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!g_window) return false;
+    if (!g_window) {
+        g_windowFailure = std::string("the window could not be created (") + SDL_GetError() + ")";
+        return false;
+    }
     g_context = SDL_GL_CreateContext(g_window);
     if (!g_context) {
+        g_windowFailure =
+            std::string("no OpenGL context could be created (") + SDL_GetError() + ")";
         SDL_DestroyWindow(g_window);
         g_window = nullptr;
         return false;
@@ -175,6 +195,10 @@ bool CreateWindow(const char* title, int x, int y, int w, int h) {
     if (Send(Msg::SysCommand, SC_SCREENSAVE) == 0 || Send(Msg::SysCommand, SC_MONITORPOWER) == 0)
         SDL_DisableScreenSaver();
     return true;
+}
+
+std::string WindowFailure() {
+    return g_windowFailure;
 }
 
 bool HasWindow() {

@@ -3,6 +3,7 @@
 #include <tarnex/sound.h>
 
 #include "files/hkfilesystem.h"
+#include "frame/report.h"
 #include "platform/audio.h"
 #include "sound/sfxsound.h"
 
@@ -21,10 +22,16 @@ double STOPMUSIC() {
 double PLAYMUSIC(CyStr file) {
     STOPMUSIC();
     WyStr path = ResolveMediaFile(file.c_str());
-    if (path.c_str()[0] == '\0') return 3;
+    if (path.c_str()[0] == '\0') {
+        ReportFile("PLAYMUSIC", file.c_str(), kNotFoundInMedia);
+        return 3;
+    }
     // A file the mixer cannot open or decode is refused like a missing one,
     // rather than reported as playing.
-    if (!plat::MusicLoad(path.c_str())) return 3;
+    if (!plat::MusicLoad(path.c_str())) {
+        ReportFile("PLAYMUSIC", file.c_str(), "cannot be played");
+        return 3;
+    }
     wnd_mp3 = true;
     plat::MusicPlay();
     return 0;

@@ -4,9 +4,11 @@
 #include <tarnex/sound.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "files/hkfilesystem.h"
+#include "frame/report.h"
 #include "sound/wav.h"
 
 namespace __TARNEX__ {
@@ -50,13 +52,13 @@ void SFXSoundBuffer::Release() {
     current = 0;
 }
 
-int SFXSoundBuffer::Load(SFXSound* dev, const char* path, int n) {
+int SFXSoundBuffer::Load(SFXSound* dev, const char* path, int n, std::string* why) {
     Stop();
     Release();
     device = dev;
     if (!dev || !dev->IsUsable()) return 0;
     file = path;
-    bool loaded = LoadFromFile();
+    bool loaded = LoadFromFile(why);
     file = nullptr;
     if (!loaded) {
         Release();
@@ -74,15 +76,20 @@ int SFXSoundBuffer::Load(SFXSound* dev, const char* path, int n) {
     return 1;
 }
 
-bool SFXSoundBuffer::LoadFromFile() {
+bool SFXSoundBuffer::LoadFromFile(std::string* why) {
+    auto refuse = [why](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
     HkFileSystem f;
-    if (!f.OpenRead(file)) return false;
+    if (!f.OpenRead(file)) return refuse("cannot be read");
     const std::int64_t length = f.Length();
-    if (length < 0 || static_cast<std::uint64_t>(length) > kWavMaxFileBytes) return false;
+    if (length < 0 || static_cast<std::uint64_t>(length) > kWavMaxFileBytes)
+        return refuse("larger than " + std::to_string(kWavMaxFileBytes) + " bytes");
     std::vector<unsigned char> bytes(static_cast<std::size_t>(length));
-    if (!f.Read(bytes.data(), length)) return false;
+    if (!f.Read(bytes.data(), length)) return refuse("cannot be read");
     WavSound wav;
-    if (ParseWav(bytes.data(), bytes.size(), &wav)) return false;
+    if (const char* bad = ParseWav(bytes.data(), bytes.size(), &wav)) return refuse(bad);
     const plat::AudioFormat format{static_cast<int>(wav.rate), wav.channels, wav.bits,
                                    wav.blockAlign};
     sound = plat::AudioCreateSound(format, bytes.data() + wav.dataOffset, wav.dataSize);
@@ -141,8 +148,13 @@ void LOADSOUND(CyStr file, double slot, double copies) {
     SFXSoundBuffer* s = Slot(slot);
     if (!s) return;
     WyStr path = ResolveDataFile(file.c_str());
-    if (path.c_str()[0] == '\0') return;
-    s->Load(pDXsnd, path.c_str(), static_cast<int>(Limit(copies, 0, kMaxCopies, 1)));
+    if (path.c_str()[0] == '\0') {
+        if (file.c_str()[0]) ReportFile("LOADSOUND", file.c_str(), kNotFoundInData);
+        return;
+    }
+    std::string why;
+    s->Load(pDXsnd, path.c_str(), static_cast<int>(Limit(copies, 0, kMaxCopies, 1)), &why);
+    if (!why.empty()) ReportFile("LOADSOUND", file.c_str(), why);
 }
 
 void PLAYSOUND(double slot, double pan, double volume) {

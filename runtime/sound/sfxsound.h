@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/audio.h"
 
@@ -46,7 +47,8 @@ public:
 
     // Replaces the slot's sound by the WAV file at path with copies (1 to 4)
     // voices. 1 on success; 0 leaves the slot empty.
-    int Load(SFXSound* dev, const char* path, int copies);
+    // A file that cannot be played says why in *why (when given).
+    int Load(SFXSound* dev, const char* path, int copies, std::string* why = nullptr);
     // Plays on a free voice with the device's pan (-10000..10000) and volume
     // (-10000..0, hundredths of a decibel); flags DSBPLAY_LOOPING repeats.
     int Play(int pan, int volume, std::uint32_t flags);
@@ -61,7 +63,7 @@ public:
     int sound = -1;                              // the samples they share
 
 private:
-    bool LoadFromFile();
+    bool LoadFromFile(std::string* why);
     int GetFreeBuffer();
     void Release();
 };

@@ -6,6 +6,7 @@
 #include <tarnex/sound.h>
 
 #include "files/hkfilesystem.h"
+#include "frame/report.h"
 #include "gfx2d/opengliridel.h"
 #include "input/dxinput.h"
 #include "platform/media.h"
@@ -30,8 +31,15 @@ bool KeyOrButton() {
 
 double PlayVideo(CyStr file, bool looping) {
     WyStr path = ResolveMediaFile(file.c_str());
-    if (path.c_str()[0] == '\0') return 3;
-    if (!plat::MediaOpen(path.c_str())) return 3;
+    const char* command = looping ? "LOOPMOVIE" : "PLAYMOVIE";
+    if (path.c_str()[0] == '\0') {
+        ReportFile(command, file.c_str(), kNotFoundInMedia);
+        return 3;
+    }
+    if (!plat::MediaOpen(path.c_str())) {
+        ReportFile(command, file.c_str(), "cannot be played");
+        return 3;
+    }
 
     int cw = 0, ch = 0, sw = 0, sh = 0;
     plat::GetWindowClientSize(&cw, &ch);

@@ -100,7 +100,9 @@ TEST_F(SettingsTest, PutToMissingFileCreatesItAtTheEnd) {
     EXPECT_FALSE(filetest::Exists(work + "new.ini"));
     Flush();
     EXPECT_EQ(ReadFile(work + "new.ini"), "\r\n\r\n\r\nx\r\n");
-    EXPECT_EQ(Log(), "Writing\r\nnew.ini\r\n");
+    EXPECT_EQ(Log(),
+              "settings file \"new.ini\": not found on disk or in the data archive\r\n"
+              "Writing\r\nnew.ini\r\n");
 }
 
 TEST_F(SettingsTest, SwitchingFilesWritesTheChangedOneBack) {
@@ -160,7 +162,8 @@ TEST_F(SettingsTest, FailedWriteBackLeavesEverythingAsItWas) {
     Flush();
     EXPECT_EQ(filetest::ListNames(work), (std::vector<std::string>{"dir.ini"}));
     EXPECT_TRUE(filetest::ListNames(work + "dir.ini").empty());
-    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(Log(), "settings file \"dir.ini\": not found on disk or in the data archive\r\n")
+        << "nothing was written";
 }
 
 TEST_F(SettingsTest, WriteBackReplacesTheFileKeepingModeAndLinks) {

@@ -125,15 +125,17 @@ TEST(ArraysDeathTest, BadAccessEndsTheProgramWithItsErrorNumber) {
                 c.access();
                 std::exit(3);  // not reached
             },
-            ::testing::ExitedWithCode(0), "")
+            ::testing::ExitedWithCode(1), "Tarnex: .*array")
             << c.name;
+        // The reason, then the end record with the error number.
         auto lines = LogLines(ReadFile(tmp.ErrorLogPath()));
-        ASSERT_EQ(lines.size(), 5u) << c.name;
-        EXPECT_EQ(lines[0], "-End On Line");
-        EXPECT_EQ(lines[1], c.error) << c.name;
-        EXPECT_EQ(lines[2], "12") << c.name;  // the debug line when it failed
-        EXPECT_EQ(lines[3], "12");
-        EXPECT_EQ(lines[4], "0");
+        ASSERT_EQ(lines.size(), 6u) << c.name;
+        EXPECT_NE(lines[0].find("array"), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[1], "-End On Line");
+        EXPECT_EQ(lines[2], c.error) << c.name;
+        EXPECT_EQ(lines[3], "12") << c.name;  // the debug line when it failed
+        EXPECT_EQ(lines[4], "12");
+        EXPECT_EQ(lines[5], "0");
     }
 }
 

@@ -167,11 +167,16 @@ TEST_F(FatalTest, UnreadablePicturesEndTheProgramWithError3) {
     struct Case {
         const char* name;
         std::function<void()> run;
+        const char* line;  // on standard error and in the log
     } cases[] = {
-        {"LOADFONT of no BMP", [&] { LOADFONT(notBmp.c_str(), 0); }},
-        {"LOADBMP of no BMP", [&] { LOADBMP(notBmp.c_str()); }},
-        {"LOADBMP of 16 bits", [&] { LOADBMP(sixteen.c_str()); }},
-        {"BLENDSCREEN of no BMP", [&] { BLENDSCREEN(notBmp.c_str()); }},
+        {"LOADFONT of no BMP", [&] { LOADFONT(notBmp.c_str(), 0); },
+         "LOADFONT \".*text.bmp\": file header: 7 bytes found, 14 expected"},
+        {"LOADBMP of no BMP", [&] { LOADBMP(notBmp.c_str()); },
+         "LOADBMP \".*text.bmp\": file header: 7 bytes found, 14 expected"},
+        {"LOADBMP of 16 bits", [&] { LOADBMP(sixteen.c_str()); },
+         "LOADBMP \".*sixteen.bmp\": bit count 16 found, 8, 24 or 32 expected"},
+        {"BLENDSCREEN of no BMP", [&] { BLENDSCREEN(notBmp.c_str()); },
+         "BLENDSCREEN \".*text.bmp\": file header: 7 bytes found, 14 expected"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,9 +187,11 @@ TEST_F(FatalTest, UnreadablePicturesEndTheProgramWithError3) {
                 c.run();
                 std::exit(42);  // not reached
             },
-            ::testing::ExitedWithCode(0), "");
-        EXPECT_THAT(tarnex_test::ReadFile(dir + "/ErrorLog.txt"),
-                    ::testing::HasSubstr("-End On Line\r\n3\r\n"));
+            ::testing::ExitedWithCode(1),
+            std::string("Tarnex: ") + c.line + "\nTarnex: see the error log .*ErrorLog.txt\n");
+        const std::string log = tarnex_test::ReadFile(dir + "/ErrorLog.txt");
+        EXPECT_THAT(
+            log, ::testing::ContainsRegex(std::string("^") + c.line + "\r\n-End On Line\r\n3\r\n"));
     }
 }
 
