@@ -56,6 +56,19 @@ TEST_F(Game, EscapeEndsTheRunAfterClearedFrames) {
     std::string log = ReadFile(tmp.ErrorLogPath());
     EXPECT_TRUE(log == "OpenGL Software Emulation\r\n" || log == "OpenGL Hardware Support\r\n")
         << "the log is new each run: " << log;
+    EXPECT_EQ(r.out.find("error log"), std::string::npos) << "nothing went wrong: " << r.out;
+}
+
+TEST(GameWithoutDisplay, SaysSoAndEndsWithStatusOne) {
+    PrivateTempDir tmp;
+    int code = -1;
+    // timeout only keeps a broken build from hanging the suite.
+    std::string out = tarnex_test::CommandOutput(
+        std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 '") +
+            TARNEX_BUILD_DIR + "/game/pokkel3d' 2>&1",
+        &code);
+    EXPECT_EQ(code, 1) << out;
+    EXPECT_NE(out.find("Tarnex: no display could be opened"), std::string::npos) << out;
 }
 
 TEST_F(Game, EveryCloseRequestEndsWithCodeZero) {
