@@ -3,6 +3,7 @@
 //
 //   dddinfo [-v] file.ddd...
 //
+// Colours are shown as RRGGBB (the order obj2ddd -colour takes).
 // -v also lists every group of every frame. Exit status 1 when a file is
 // refused (the reason is printed), 2 on a usage error.
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx3d/iridel3d.h"
 #include "gfx3d/meshobject.h"
 
 using namespace __TARNEX__;
@@ -29,6 +31,11 @@ const char* KindName(std::uint32_t marker) {
         default:
             return "reserved";
     }
+}
+
+// A colour 0x00BBGGRR as RRGGBB, the order obj2ddd -colour takes.
+unsigned RGB(std::uint32_t c) {
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
 int TrianglesOf(std::uint32_t kind, int vertices) {
@@ -70,7 +77,9 @@ int Print(const char* path, bool verbose) {
                                     std::istreambuf_iterator<char>());
     MeshObjectX m;
     std::string why;
-    if (!m.LoadFromMemory(bytes.data(), bytes.size(), false, &why)) {
+    // Exactly what X_LOADOBJ refuses.
+    if (!m.LoadFromMemory(bytes.data(), bytes.size(), false, &why) ||
+        !Iridel3D::Drawable(m, &why)) {
         std::printf("%s: refused: %s\n", path, why.c_str());
         return 1;
     }
@@ -84,7 +93,7 @@ int Print(const char* path, bool verbose) {
         if (c >= kMarkerFan)
             std::printf(" [%s]", KindName(c));
         else
-            std::printf(" %06X", c & 0xFFFFFFu);
+            std::printf(" %06X", RGB(c));
     }
     std::printf("\n");
     for (std::int32_t fi = 0; fi < m.m_frames.Count(); ++fi) {

@@ -12,6 +12,7 @@
 // normals around each OBJ vertex (the default otherwise), "flat" gives each
 // triangle its face normal; each frame gets its own. Every vertex gets the
 // colour RRGGBB (hex, default FFFFFF).
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,8 @@ struct ObjFile {
     std::vector<float> v, vt, vn;            // 3, 2 and 3 floats per entry
     std::vector<std::vector<Corner>> faces;  // polygons as read
 };
+
+constexpr float kMaxCoordinate = FLT_MAX / 2;
 
 bool Fail(const std::string& text) {
     std::fprintf(stderr, "obj2ddd: %s\n", text.c_str());
@@ -67,16 +70,27 @@ bool ReadObj(const char* path, ObjFile* obj) {
         std::string tag;
         if (!(s >> tag) || tag[0] == '#') continue;
         auto where = [&] { return std::string(path) + ":" + std::to_string(number) + ": "; };
-        auto floats = [&](int n, std::vector<float>* out) {
-            for (int k = 0; k < n; ++k) {
-                float f;
-                if (!(s >> f) || !std::isfinite(f)) return false;
+        // Positions are packed per frame against their range, which a float
+        // must hold: coordinates beyond half the largest float cannot be.
+        auto coordinates = [&](std::vector<float>* out) {
+            for (int k = 0; k < 3; ++k) {
+                std::string item;
+                if (!(s >> item)) return Fail(where() + "expected three numbers after " + tag);
+                char* end = nullptr;
+                const float f = std::strtof(item.c_str(), &end);
+                if (end == item.c_str() || *end != '\0')
+                    return Fail(where() + "\"" + item + "\" is not a number");
+                if (!std::isfinite(f))
+                    return Fail(where() + "\"" + item + "\" is not a finite number");
+                if (std::fabs(f) > kMaxCoordinate)
+                    return Fail(where() + "\"" + item + "\" is too large to pack (at most " +
+                                std::to_string(kMaxCoordinate) + " either way)");
                 out->push_back(f);
             }
             return true;
         };
         if (tag == "v") {
-            if (!floats(3, &obj->v)) return Fail(where() + "expected three numbers after v");
+            if (!coordinates(&obj->v)) return false;
         } else if (tag == "vt") {
             float u, v = 0;
             if (!(s >> u) || !std::isfinite(u)) return Fail(where() + "expected u after vt");
@@ -85,7 +99,7 @@ bool ReadObj(const char* path, ObjFile* obj) {
             obj->vt.push_back(u);
             obj->vt.push_back(v);
         } else if (tag == "vn") {
-            if (!floats(3, &obj->vn)) return Fail(where() + "expected three numbers after vn");
+            if (!coordinates(&obj->vn)) return false;
         } else if (tag == "f") {
             std::vector<Corner> face;
             std::string item;
@@ -148,7 +162,12 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[a], "-flipv") == 0) {
             flipv = true;
         } else if (std::strcmp(argv[a], "-colour") == 0 && a + 1 < argc) {
-            unsigned long rgb = std::strtoul(argv[++a], nullptr, 16) & 0xFFFFFFul;
+            const char* hex = argv[++a];
+            if (std::strlen(hex) != 6 || std::strspn(hex, "0123456789abcdefABCDEF") != 6) {
+                Fail(std::string("-colour: \"") + hex + "\" is not six hex digits RRGGBB");
+                return 2;
+            }
+            unsigned long rgb = std::strtoul(hex, nullptr, 16);
             colour =
                 static_cast<std::uint32_t>((rgb >> 16) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
         } else {

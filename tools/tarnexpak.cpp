@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,22 @@ std::string EntryNameOf(const std::string& path) {
     return name;
 }
 
+// Rewrites an absolute path as the path below the current directory that it
+// names; false when it lies outside the current directory.
+bool BelowCurrentDirectory(std::string* path) {
+    namespace fs = std::filesystem;
+    const fs::path p(*path);
+    if (!p.is_absolute()) return true;
+    std::error_code ec;
+    const fs::path here = fs::weakly_canonical(fs::current_path(ec), ec);
+    const fs::path there = fs::weakly_canonical(p, ec);
+    if (ec) return false;
+    const fs::path rel = there.lexically_relative(here);
+    if (rel.empty() || *rel.begin() == "..") return false;
+    *path = rel.generic_string();
+    return true;
+}
+
 bool Collect(const std::string& path, const std::string& name, std::vector<ShoeBoxInput>* out) {
     std::vector<plat::DirEntry> entries;
     if (plat::ListDirectory(path.c_str(), &entries)) {
@@ -97,6 +114,12 @@ int Pack(int argc, char** argv) {
     for (; i < argc; ++i) {
         std::string arg = argv[i];
         while (arg.size() > 1 && arg.back() == '/') arg.pop_back();
+        // An absolute path inside the current directory is stored relative to it.
+        if (!BelowCurrentDirectory(&arg)) {
+            std::fprintf(stderr, "tarnexpak: %s: give paths below the current directory\n",
+                         argv[i]);
+            return 1;
+        }
         const std::string name = EntryNameOf(arg);
         if (name.empty() && arg != ".") {
             std::fprintf(stderr, "tarnexpak: %s: give paths below the current directory\n",
@@ -180,7 +203,17 @@ int Extract(const char* path, const char* name, const char* outPath) {
     ShoeBoxMemorySource src(archive.data(), archive.size());
     ShoeBoxEntry found{};
     if (!FindShoeBoxEntry(src, name, &found)) {
-        std::fprintf(stderr, "tarnexpak: %s: no entry for %s\n", path, name);
+        // A lookup finds an entry whose name ends the requested one; the
+        // entries whose names end in the request are what was likely meant.
+        std::string near;
+        WalkShoeBox(src, [&](const ShoeBoxEntry& e) {
+            const std::size_t n = std::strlen(name);
+            if (n > 0 && e.name.size() > n && EntryMatches(e.name.substr(e.name.size() - n), name))
+                near += (near.empty() ? "" : ", ") + e.name;
+            return false;
+        });
+        std::fprintf(stderr, "tarnexpak: %s: no entry for %s%s%s\n", path, name,
+                     near.empty() ? "" : "; entries ending in it: ", near.c_str());
         return 1;
     }
     HkCompression c;

@@ -84,4 +84,46 @@ TEST_F(TarnexPakTest, RefusesWhatTheFormatCannotHold) {
     EXPECT_FALSE(filetest::Exists(work + "p.pak"));
 }
 
+TEST_F(TarnexPakTest, AbsolutePathsAreStoredBelowTheCurrentDirectoryOrRefused) {
+    if (!filetest::Exists(std::string(TARNEX_BUILD_DIR) + "/tools/tarnexpak"))
+        GTEST_SKIP() << "tool not built";
+    mkdir("obj", 0700);
+    WriteAll(work + "obj/hero.ddd", "HERO");
+    ASSERT_EQ(Run("pack p.pak '" + work + "obj/hero.ddd'"), 0) << ReadFile("err.txt");
+    ASSERT_EQ(Run("list p.pak"), 0);
+    EXPECT_NE(ReadFile(work + "out.txt").find(" obj/hero.ddd\n"), std::string::npos)
+        << ReadFile(work + "out.txt");
+
+    mkdir("inner", 0700);
+    SETCURRENTDIR("inner");  // obj/ now lies outside the current directory
+    EXPECT_EQ(Run("pack q.pak '" + work + "obj/hero.ddd'"), 1);
+    EXPECT_NE(ReadFile("err.txt").find("give paths below the current directory"), std::string::npos)
+        << ReadFile("err.txt");
+    EXPECT_FALSE(filetest::Exists("q.pak"));
+    SETCURRENTDIR("..");
+}
+
+TEST_F(TarnexPakTest, ExtractOfANameNoEntryEndsSuggestsTheEntriesEndingInIt) {
+    if (!filetest::Exists(std::string(TARNEX_BUILD_DIR) + "/tools/tarnexpak"))
+        GTEST_SKIP() << "tool not built";
+    mkdir("obj", 0700);
+    mkdir("old", 0700);
+    WriteAll(work + "obj/hero.ddd", "HERO");
+    WriteAll(work + "old/Hero.ddd", "OLD");
+    WriteAll(work + "obj/rock.ddd", "ROCK");
+    ASSERT_EQ(Run("pack p.pak obj old"), 0) << ReadFile("err.txt");
+    struct Case {
+        const char* name;
+        const char* said;
+    } cases[] = {
+        {"hero.ddd", "no entry for hero.ddd; entries ending in it: obj/hero.ddd, old/Hero.ddd\n"},
+        {"cave.ddd", "no entry for cave.ddd\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Run(std::string("extract p.pak ") + c.name + " -"), 1);
+        EXPECT_EQ(ReadFile("err.txt"), std::string("tarnexpak: p.pak: ") + c.said);
+    }
+}
+
 }  // namespace

@@ -1,10 +1,12 @@
 // The mesh tools, run as programs: OBJ files in, DDD files out.
 #include <gtest/gtest.h>
+#include <tarnex/gfx3d.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "gfx3d/iridel3d.h"
 #include "gfx3d/meshobject.h"
 #include "mesh_support.h"
 #include "support/tempdir.h"
@@ -68,6 +70,73 @@ TEST_F(MeshTools, RefusalsEndWithAFailureStatus) {
     MeshObjectX t;
     ASSERT_TRUE(t.Load((dir + "t.ddd").c_str(), true));
     EXPECT_EQ(t.m_frames[0].m_nodes[1].normal[2], 1.0f);
+}
+
+// What a tool prints on standard output and error together, and its status.
+std::string ToolOutput(const std::string& command, int* status) {
+    return tarnex_test::CommandOutput(command + " 2>&1", status);
+}
+
+TEST_F(MeshTools, Obj2DddRefusesColoursAndCoordinatesItCannotStore) {
+    Write("inf.obj", "v 0 0 0\nv 1 0 0\nv 0 inf 0\nf 1 2 3\n");
+    Write("nan.obj", "v 0 0 0\nv nan 0 0\nv 0 1 0\nf 1 2 3\n");
+    Write("huge.obj", "v 3e38 0 0\nv -3e38 0 0\nv 0 1 0\nf 1 2 3\n");
+    Write("over.obj", "v 1e39 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    Write("word.obj", "v 0 0 zero\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    struct Case {
+        std::string args;
+        int status;
+        const char* said;
+        const char* obj = nullptr;  // the OBJ file (tri.obj when none)
+    } cases[] = {
+        {"-colour FF00 ", 2, "\"FF00\" is not six hex digits RRGGBB"},
+        {"-colour 12345G ", 2, "\"12345G\" is not six hex digits RRGGBB"},
+        {"-colour 0x1234 ", 2, "\"0x1234\" is not six hex digits RRGGBB"},
+        {"-colour FF00FF00 ", 2, "\"FF00FF00\" is not six hex digits RRGGBB"},
+        {"", 1, "inf.obj:3: \"inf\" is not a finite number", "inf.obj"},
+        {"", 1, "nan.obj:2: \"nan\" is not a finite number", "nan.obj"},
+        {"", 1, "huge.obj:1: \"3e38\" is too large to pack", "huge.obj"},
+        {"", 1, "over.obj:1: \"1e39\" is not a finite number", "over.obj"},
+        {"", 1, "word.obj:1: \"zero\" is not a number", "word.obj"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        int status = -1;
+        const std::string obj = c.obj ? c.obj : "tri.obj";
+        const std::string out =
+            ToolOutput(kTools + "obj2ddd " + c.args + dir + "x.ddd " + dir + obj, &status);
+        EXPECT_EQ(status, c.status) << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        EXPECT_FALSE(std::filesystem::exists(dir + "x.ddd"));
+    }
+}
+
+TEST_F(MeshTools, DddinfoShowsColoursAsObj2DddTakesThem) {
+    int status = -1;
+    ASSERT_EQ(Shell(kTools + "obj2ddd -colour 123456 " + dir + "c.ddd " + dir + "tri.obj"), 0);
+    const std::string out = ToolOutput(kTools + "dddinfo " + dir + "c.ddd", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("colours: 123456\n"), std::string::npos) << out;
+}
+
+TEST_F(MeshTools, DddinfoRefusesExactlyWhatTheMeshSlotsRefuse) {
+    MeshObject empty;  // read fine, but holds no frame to draw
+    std::vector<std::uint8_t> bytes;
+    empty.SaveToMemory(&bytes);
+    Write("empty.ddd", std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(Shell(kTools + "obj2ddd " + dir + "t.ddd " + dir + "tri.obj"), 0);
+    for (const char* file : {"empty.ddd", "t.ddd"}) {
+        SCOPED_TRACE(file);
+        const std::string path = dir + file;
+        X_LOADOBJ(path.c_str(), 7);
+        const bool loaded = iridel3D.m_meshes[7].m_frames.Count() > 0;
+        int status = -1;
+        const std::string out = ToolOutput(kTools + "dddinfo " + path, &status);
+        EXPECT_EQ(status, loaded ? 0 : 1) << out;
+        if (!loaded) {
+            EXPECT_NE(out.find("refused: no frames found"), std::string::npos) << out;
+        }
+    }
 }
 
 }  // namespace
