@@ -5,8 +5,9 @@
 // Settings files (line 0 is the first line; lines 0 to 255)
 //   GETFILE (file$, line, value$)     the line's text; "NO_FILE" / "NO_DATA" when there is none
 //   GETFILE (file$, line, value)      the line's number (0 for "NO_FILE" / "NO_DATA")
-//   PUTFILE (file$, line, value$)     sets the line; the file is written back when another
-//   PUTFILE (file$, line, value)      file is named or the program ends
+//   PUTFILE (file$, line, value$)     sets the line's text; the file is written back
+//                                     when another file is named or the program ends
+//   PUTFILE (file$, line, value)      sets the line to the number, written back likewise
 // Files, directories and programs
 //   FILEREQUEST$ (open, filter$)      an open (open <> 0) or save dialog; "NO_FILE" when cancelled
 //   DOESFILEEXIST (file$)             1 when the file can be read on disk
@@ -14,8 +15,9 @@
 //   SETCURRENTDIR (path$)             1 on success
 //   GETFILELIST (pattern$, list$[])   directories, then files matching pattern$;
 //                                     returns directories * 65536 + files
-//   SHELLCMD (cmd$, wait, show, code) starts the program cmd$ names, with its arguments; 1 when
-//   started GETCOMMANDLINE$ ()                the arguments after the program's name
+//   SHELLCMD (cmd$, wait, show, code)  starts the program cmd$ names, with its
+//                                     arguments; 1 when started
+//   GETCOMMANDLINE$ ()                the arguments after the program's name
 // Errors: 3 the settings file cannot be found, 7 a line number outside 0 to 255.
 #pragma once
 
