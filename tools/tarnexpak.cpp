@@ -151,20 +151,6 @@ int Pack(int argc, char** argv) {
     return 0;
 }
 
-const char* StatusText(ShoeBoxStatus s) {
-    switch (s) {
-        case ShoeBoxStatus::Ok:
-            return "ok";
-        case ShoeBoxStatus::TooShort:
-            return "shorter than its trailer";
-        case ShoeBoxStatus::BadDirectory:
-            return "directory offset outside the file";
-        case ShoeBoxStatus::Truncated:
-            return "directory entry cut off";
-    }
-    return "?";
-}
-
 // Unpacks e; false when it does not unpack whole.
 bool Unpack(const std::vector<std::uint8_t>& archive, const ShoeBoxEntry& e, HkCompression* c) {
     if (!e.inside || e.packedSize < kPackHeaderSize) return false;
@@ -190,7 +176,8 @@ int List(const char* path) {
             std::printf("%10s %10d %s\n", "damaged", e.packedSize, e.name.c_str());
         return false;
     });
-    if (st != ShoeBoxStatus::Ok) std::fprintf(stderr, "tarnexpak: %s: %s\n", path, StatusText(st));
+    if (st != ShoeBoxStatus::Ok)
+        std::fprintf(stderr, "tarnexpak: %s: %s\n", path, ShoeBoxStatusText(st));
     return st == ShoeBoxStatus::Ok && !damaged ? 0 : 1;
 }
 

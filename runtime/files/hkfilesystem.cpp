@@ -196,7 +196,17 @@ bool HkShoeBox::FindInArchive(const char* name, char* out) {
     ShoeBoxEntry found{};
     // A payload that is cut off or does not unpack whole is damaged: not found,
     // rather than a temporary file of partial contents handed to the loader.
-    if (!FindShoeBoxEntry(src, name, &found)) return false;
+    bool matched = false;
+    const ShoeBoxStatus walked = WalkShoeBox(src, [&](const ShoeBoxEntry& e) {
+        if (!EntryMatches(e.name, name)) return false;
+        found = e;
+        return matched = true;
+    });
+    if (!matched) {
+        if (walked != ShoeBoxStatus::Ok)
+            ReportFile("archive", m_path, std::string("damaged: ") + ShoeBoxStatusText(walked));
+        return false;
+    }
     auto damaged = [&] {
         ReportFile(
             "archive", m_path,

@@ -83,6 +83,21 @@ bool EntryMatches(const std::string& entry, const char* requested);
 // requested; false when none does before the walk ends.
 bool FindShoeBoxEntry(ShoeBoxSource& src, const char* requested, ShoeBoxEntry* found);
 
+// What a walk's status says of the archive, in a few words.
+inline const char* ShoeBoxStatusText(ShoeBoxStatus s) {
+    switch (s) {
+        case ShoeBoxStatus::Ok:
+            return "ok";
+        case ShoeBoxStatus::TooShort:
+            return "shorter than its trailer";
+        case ShoeBoxStatus::BadDirectory:
+            return "directory offset outside the file";
+        case ShoeBoxStatus::Truncated:
+            return "directory entry cut off";
+    }
+    return "?";
+}
+
 // ---------------------------------------------------------------- implementation
 
 inline std::int32_t ShoeBoxI32(const unsigned char* p) {

@@ -242,10 +242,10 @@ TEST_F(ShoeBoxTest, DamagedArchivesAreNotFound) {
         SCOPED_TRACE(c.what);
         Use(c.archive);
         EXPECT_EQ(Find(name.c_str()), "");
-        // A damaged entry is named in the error log; a damaged directory finds none.
+        // The damage is named in the error log (once per archive and kind).
         const std::string log = tarnex_test::ReadFile(tmp + "ErrorLog.txt");
         if (!log.empty()) {
-            EXPECT_NE(log.find("\" is damaged"), std::string::npos) << log;
+            EXPECT_NE(log.find("damaged"), std::string::npos) << log;
         }
         std::remove((tmp + "ErrorLog.txt").c_str());
         EXPECT_TRUE(ListNames(tmp).empty());
