@@ -42,9 +42,11 @@ namespace {
 int g_exitStatus = 0;
 bool g_reported = false;
 bool g_capped = false;
-// The lines ReportFile has written; bounded, so that a program naming a new
-// missing file every frame cannot grow it without end.
+// The lines ReportFile has written to the log at g_fileLinesLog; bounded, so
+// that a program naming a new missing file every frame cannot grow it
+// without end.
 std::set<std::string> g_fileLines;
+std::string g_fileLinesLog;
 constexpr std::size_t kMaxFileLines = 1000;
 
 }  // namespace
@@ -54,6 +56,13 @@ void ReportFile(const char* command, const char* file, const std::string& reason
     // Names come from outside: a control byte in one must not break the line.
     for (char& c : line)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    // Another log (the temporary directory changed) holds none of them.
+    const std::string log = ErrorLogPath().c_str();
+    if (log != g_fileLinesLog) {
+        g_fileLines.clear();
+        g_capped = false;
+        g_fileLinesLog = log;
+    }
     if (g_fileLines.count(line)) return;
     if (g_fileLines.size() >= kMaxFileLines) {
         if (!g_capped) LogLine("(further file errors are not logged)");

@@ -259,7 +259,8 @@ TEST_F(ShoeBoxTest, DamagedArchivesAreNotFound) {
         Use({good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)});
         ASSERT_EQ(Find(name.c_str()), "") << "prefix " << n;
     }
-    EXPECT_TRUE(ListNames(tmp).empty());
+    std::remove((tmp + "ErrorLog.txt").c_str());  // the damage it names
+    EXPECT_TRUE(ListNames(tmp).empty()) << "no temporary file is left";
 }
 
 TEST_F(ShoeBoxTest, ArchivesAFifoOrADirectoryAreRefusedWithoutBlocking) {

@@ -110,6 +110,14 @@ TEST_F(Report, ControlBytesInANameDoNotBreakTheLine) {
     EXPECT_EQ(ReadFile(tmp.ErrorLogPath()), "X_LOADOBJ \"two??lines.ddd\": found nowhere\r\n");
 }
 
+TEST_F(Report, ANewNameEveryFrameStopsAtTheCap) {
+    for (int i = 0; i < 1500; ++i) ReportFile("LOADSPRITE", ("f" + std::to_string(i)).c_str(), "x");
+    std::vector<std::string> lines = LogLines(ReadFile(tmp.ErrorLogPath()));
+    ASSERT_EQ(lines.size(), 1001u);
+    EXPECT_EQ(lines[999], "LOADSPRITE \"f999\": x");
+    EXPECT_EQ(lines[1000], "(further file errors are not logged)");
+}
+
 // Ends of a program in a child: the status, and what standard error says.
 TEST(ReportDeathTest, OnlyAFatalErrorEndsWithStatusOne) {
     struct Case {
