@@ -48,7 +48,7 @@ double __GlobalInit(void* instance, void* prevInstance, const char* cmdline, int
 // character stays whole.
 WyStr ProgramDirectory(const char* programPath);
 
-// The game's main function (Part of the compiled game).
+// The game's main function, written by the compiled game and called by its WinMain.
 double __MainGameSub_();
 
 }  // namespace __TARNEX__
