@@ -9,6 +9,12 @@
 //   __WndProc_         the window procedure
 // Error numbers: 3 file not loadable, 7 out of memory or range, 8 array not
 // dimensioned, 9 array index out of range.
+//
+// Every file a command cannot find or refuses is named in the error log with
+// the reason, once per file and reason. A fatal error (arrays, DIM without
+// memory, an unreadable picture for LOADBMP, BLENDSCREEN or LOADFONT) also
+// prints its line on standard error and ends the program with status 1; every
+// other end is status 0. After such a line, the end names the log on stderr.
 #pragma once
 
 #include <tarnex/wystr.h>
