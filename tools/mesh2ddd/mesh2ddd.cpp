@@ -388,6 +388,7 @@ struct Material {
 };
 
 void Surface(const aiScene& s, const std::vector<Material>& mats, Layout* L) {
+    bool wraps = false;
     for (const Part& p : L->parts) {
         const aiMesh& m = *s.mMeshes[p.mesh];
         const Material& mat = m.mMaterialIndex < mats.size() ? mats[m.mMaterialIndex] : Material{};
@@ -408,11 +409,17 @@ void Surface(const aiScene& s, const std::vector<Material>& mats, Layout* L) {
                     v = m.mTextureCoords[0][i].y;
                 }
                 // The model's v runs up the picture; the run-time's stored v runs down it.
+                if (mat.uScale < 1 || mat.vScale < 1)
+                    wraps = wraps || u < 0 || u > 1 || v < 0 || v > 1;
                 L->u.push_back(u * mat.uScale);
                 L->v.push_back((1.0f - v) * mat.vScale);
             }
         }
     }
+    if (wraps)
+        Warn(
+            "texture coordinates beyond 0..1 repeat the padding, not the picture (scale instead of "
+            "-pad)");
     FitColours(&L->colours);
 }
 
@@ -553,7 +560,9 @@ const aiScene* Import(Assimp::Importer& imp, const std::string& path, int keyFra
     imp.SetPropertyInteger(AI_CONFIG_IMPORT_GLOBAL_KEYFRAME, keyFrame);
     const aiScene* s = imp.ReadFile(path, kImportFlags);
     if (!s) {
-        Fail(imp.GetErrorString());
+        const std::string why = imp.GetErrorString();
+        Fail(why == "std::bad_alloc" ? "the file claims more than can be held (std::bad_alloc)"
+                                     : why);
         return nullptr;
     }
     if (!s->mRootNode || (s->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
