@@ -203,32 +203,36 @@ TEST_F(Mesh2Ddd, BoundsMatchAssimpsSceneBounds) {
 }
 
 // A box about its centre: every face's front (clockwise, as cull mode 1
-// keeps it) looks outward, and so do its normals.
+// keeps it) looks outward, and so do its normals, however the axes are
+// turned or mirrored.
 TEST_F(Mesh2Ddd, FacesAreClockwiseFromOutsideWithOutwardNormals) {
-    const std::string out = dir + "box.ddd";
-    int code = -1;
-    Convert("-axes -z,y,x", out, kModels + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", &code);
-    ASSERT_EQ(code, 0);
-    MeshObjectX mesh;
-    ASSERT_TRUE(mesh.Load(out.c_str(), true));
-    const Queue<POLY_NODE>& n = mesh.m_frames[0].m_nodes;
-    ASSERT_EQ(n.Count(), 36);
-    for (int t = 0; t < n.Count(); t += 3) {
-        const float* p0 = n[t].pos;
-        const float* p1 = n[t + 1].pos;
-        const float* p2 = n[t + 2].pos;
-        const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-        const float e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-        const float ccw[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                              e1[0] * e2[1] - e1[1] * e2[0]};
-        float centre[3], out1 = 0, out2 = 0;
-        for (int a = 0; a < 3; ++a) {
-            centre[a] = (p0[a] + p1[a] + p2[a]) / 3;
-            out1 += ccw[a] * centre[a];
-            out2 += n[t].normal[a] * centre[a];
+    for (const char* options : {"", "-axes -z,y,x", "-axes -x,y,z", "-zup -turn 90 -scale 3"}) {
+        SCOPED_TRACE(options);
+        const std::string out = dir + "box.ddd";
+        int code = -1;
+        Convert(options, out, kModels + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", &code);
+        ASSERT_EQ(code, 0);
+        MeshObjectX mesh;
+        ASSERT_TRUE(mesh.Load(out.c_str(), true));
+        const Queue<POLY_NODE>& n = mesh.m_frames[0].m_nodes;
+        ASSERT_EQ(n.Count(), 36);
+        for (int t = 0; t < n.Count(); t += 3) {
+            const float* p0 = n[t].pos;
+            const float* p1 = n[t + 1].pos;
+            const float* p2 = n[t + 2].pos;
+            const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+            const float e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+            const float ccw[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                  e1[0] * e2[1] - e1[1] * e2[0]};
+            float outward = 0, normal = 0;
+            for (int a = 0; a < 3; ++a) {
+                const float centre = (p0[a] + p1[a] + p2[a]) / 3;
+                outward += ccw[a] * centre;
+                normal += n[t].normal[a] * centre;
+            }
+            EXPECT_LT(outward, 0) << "triangle " << t / 3;  // counter-clockwise seen from inside
+            EXPECT_GT(normal, 0) << "triangle " << t / 3;
         }
-        EXPECT_LT(out1, 0) << "triangle " << t / 3;  // counter-clockwise seen from inside
-        EXPECT_GT(out2, 0) << "triangle " << t / 3;
     }
 }
 
