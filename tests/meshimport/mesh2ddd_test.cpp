@@ -177,6 +177,45 @@ TEST_F(Mesh2Ddd, ConvertsEveryModelOfTheTableWithTheSourcesFrames) {
     }
 }
 
+// One animation alone (-anim) is the same frames as in the whole: the MD2's
+// "run" key frames, and the glTF's one animation at twice the rate.
+TEST_F(Mesh2Ddd, OneAnimationIsItsRangeOfTheWhole) {
+    struct Case {
+        const char* model;
+        const char* options;
+        const char* range;  // as printed for the whole
+        int first, count, stride;
+    };
+    const Case cases[] = {
+        {"MD2/faerie.md2", "-anim run", "\"run\" frames 40-45 (6)", 40, 6, 1},
+        {"glTF2/simple_skin/simple_skin.gltf", "-anim \"animation 0\" -rate 20",
+         "\"animation 0\" frames 0-55 (56)", 0, 56, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        int code = -1;
+        const std::string all = Convert("", dir + "all.ddd", kModels + c.model, &code);
+        ASSERT_EQ(code, 0);
+        EXPECT_NE(all.find(c.range), std::string::npos) << all;
+        Convert(c.options, dir + "one.ddd", kModels + c.model, &code);
+        ASSERT_EQ(code, 0);
+        MeshObjectX whole, one;
+        ASSERT_TRUE(whole.Load((dir + "all.ddd").c_str(), false));
+        ASSERT_TRUE(one.Load((dir + "one.ddd").c_str(), false));
+        ASSERT_GE(one.m_frames.Count(), (c.count - 1) * c.stride + 1);
+        for (int k = 0; k < c.count; ++k) {
+            const POLY_FRAME& a = whole.m_frames[c.first + k];
+            const POLY_FRAME& b = one.m_frames[k * c.stride];
+            ASSERT_EQ(a.m_packed.Count(), b.m_packed.Count());
+            EXPECT_EQ(std::memcmp(a.m_offset, b.m_offset, sizeof a.m_offset), 0) << "frame " << k;
+            EXPECT_EQ(std::memcmp(&a.m_packed[0], &b.m_packed[0],
+                                  sizeof(PACKED_VERTEX) * a.m_packed.Count()),
+                      0)
+                << "frame " << k;
+        }
+    }
+}
+
 // The pose as stored (-anim none) lies where assimp puts the scene, to the
 // quantisation step of each axis.
 TEST_F(Mesh2Ddd, BoundsMatchAssimpsSceneBounds) {

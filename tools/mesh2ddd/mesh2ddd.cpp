@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <assimp/Importer.hpp>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,7 @@ struct Options {
     std::string anim;  // "": every animation; "none": the pose as stored
     double rate = 10;
     std::string picture;  // -texture: the picture of every material
+    bool ground = false;  // frame 0's lowest point at y = 0
     mesh2ddd::TextureOptions texture;
 };
 
@@ -487,6 +489,10 @@ double TicksPerSecond(const aiAnimation& a) {
     return a.mTicksPerSecond > 0 ? a.mTicksPerSecond : 25.0;
 }
 
+std::string ClipName(const aiAnimation& a, unsigned index) {
+    return a.mName.length ? a.mName.C_Str() : "animation " + std::to_string(index);
+}
+
 bool MakeClips(const aiScene& s, const Options& o, std::vector<Clip>* clips) {
     if (o.anim == "none" || s.mNumAnimations == 0) {
         if (!o.anim.empty() && o.anim != "none")
@@ -497,7 +503,7 @@ bool MakeClips(const aiScene& s, const Options& o, std::vector<Clip>* clips) {
     std::size_t total = 0;
     for (unsigned a = 0; a < s.mNumAnimations; ++a) {
         const aiAnimation& an = *s.mAnimations[a];
-        std::string name = an.mName.length ? an.mName.C_Str() : "animation " + std::to_string(a);
+        const std::string name = ClipName(an, a);
         if (!o.anim.empty() && o.anim != name) continue;
         Clip c{name, &an, {}};
         if (an.mNumChannels == 0 && an.mNumMorphMeshChannels > 0) {
@@ -527,7 +533,7 @@ bool MakeClips(const aiScene& s, const Options& o, std::vector<Clip>* clips) {
         std::string names;
         for (unsigned a = 0; a < s.mNumAnimations; ++a)
             names += std::string(names.empty() ? "" : ", ") + "\"" +
-                     s.mAnimations[a]->mName.C_Str() + "\"";
+                     ClipName(*s.mAnimations[a], a) + "\"";
         return Fail("-anim " + o.anim + ": no such animation (the model has " + names + ")");
     }
     return true;
@@ -550,6 +556,36 @@ int KeyFrameCount(const std::string& path) {
             return n;
         }
     return 0;
+}
+
+// The animations of an MD2 file: its key frames are named "run1", "run2" ...;
+// consecutive frames of one name without its digits make one animation. The
+// ticks of such a clip are the key-frame numbers.
+std::vector<Clip> KeyFrameClips(const std::string& path, int count) {
+    std::vector<Clip> clips;
+    std::ifstream in(path, std::ios::binary);
+    char head[60] = {};
+    std::int32_t frameSize = 0, framesAt = 0;
+    if (in.read(head, sizeof head) && std::memcmp(head, "IDP2", 4) == 0) {
+        std::memcpy(&frameSize, head + 16, 4);
+        std::memcpy(&framesAt, head + 56, 4);
+    }
+    for (int k = 0; k < count; ++k) {
+        char name[17] = {};
+        std::string base = "key frames";
+        if (frameSize > 0 && framesAt > 0 &&
+            in.seekg(static_cast<std::streamoff>(framesAt) + std::streamoff(k) * frameSize + 24) &&
+            in.read(name, 16)) {
+            base = name;
+            while (!base.empty() && std::isdigit(static_cast<unsigned char>(base.back())))
+                base.pop_back();
+            if (base.empty()) base = "key frames";
+        }
+        in.clear();
+        if (clips.empty() || clips.back().name != base) clips.push_back({base, nullptr, {}});
+        clips.back().ticks.push_back(k);
+    }
+    return clips;
 }
 
 constexpr unsigned kImportFlags = aiProcess_Triangulate | aiProcess_SortByPType |
@@ -602,7 +638,10 @@ std::vector<Material> Materials(const aiScene& s, const Options& o, const std::s
             std::string why;
             if (!mesh2ddd::ConvertTexture(s, o.picture.empty() ? dir : "", name, file, o.texture,
                                           &r, &why)) {
-                Warn("texture \"" + name + "\": " + why + "; drawn with the material's colour");
+                if (name.rfind("$texture_dummy", 0) == 0)  // assimp's stand-in for no name
+                    Warn("the model names no picture for its skin; give one with -texture");
+                else
+                    Warn("texture \"" + name + "\": " + why + "; drawn with the material's colour");
                 continue;
             }
             std::printf("%s: texture \"%s\" (%d x %d) -> %s (%d x %d)\n", out.c_str(), name.c_str(),
@@ -659,6 +698,7 @@ int Usage() {
                  "                   e.g. x,z,-y for a model with z up (default x,y,z)\n"
                  "  -zup             the same as -axes x,z,-y\n"
                  "  -turn DEG        turn about the up axis after -axes\n"
+                 "  -ground          lift or lower the model so that frame 0 stands on y = 0\n"
                  "  -anim NAME|none  one animation only / the pose as stored (default: all)\n"
                  "  -rate R          key frames per second of sampled animation (default 10)\n"
                  "  -texture FILE    the picture of every material (for models that name none)\n"
@@ -692,6 +732,9 @@ int main(int argc, char** argv) {
             o.rate = v;
         } else if (opt == "-texture" && hasValue) {
             o.picture = argv[a + 1];
+        } else if (opt == "-ground") {
+            o.ground = true;
+            continue;
         } else if (opt == "-pad") {
             o.texture.pad = true;
             continue;
@@ -727,8 +770,9 @@ int main(int argc, char** argv) {
     if (o.anim == "none") keyFrames = std::min(keyFrames, 1);
     std::vector<Clip> clips;
     if (keyFrames > 1) {
-        clips.push_back({"key frames", nullptr, {}});
-        clips[0].ticks.assign(static_cast<std::size_t>(keyFrames), 0.0);
+        for (Clip& c : KeyFrameClips(model, keyFrames))
+            if (o.anim.empty() || o.anim == c.name) clips.push_back(std::move(c));
+        if (clips.empty()) return Error("-anim " + o.anim + ": no key frames of that name");
     } else if (!MakeClips(*scene, o, &clips)) {
         return 1;
     }
@@ -747,21 +791,26 @@ int main(int argc, char** argv) {
     MeshObjectX mesh;
     float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
     Pose pose;
-    if (keyFrames > 1) {
-        // One import per key frame; frame 0's scene stays for the layout.
-        for (int k = 0; k < keyFrames; ++k) {
+    for (const Clip& c : clips)
+        for (double t : c.ticks) {
+            // Key frames: one import each (the first one's scene gave the layout).
             Assimp::Importer again;
-            const aiScene* s = k == 0 ? scene : Import(again, model, k);
-            if (!s || !PoseAt(*s, nullptr, 0, &pose) ||
-                !Emit(*s, layout, pose, axes, false, &mesh, lo, hi))
+            const aiScene* s =
+                keyFrames > 1 && t != 0 ? Import(again, model, static_cast<int>(t)) : scene;
+            if (!s || !PoseAt(*s, c.anim, keyFrames > 1 ? 0 : t, &pose) ||
+                !Emit(*s, layout, pose, axes, c.anim != nullptr, &mesh, lo, hi))
                 return 1;
         }
-    } else {
-        for (const Clip& c : clips)
-            for (double t : c.ticks)
-                if (!PoseAt(*scene, c.anim, t, &pose) ||
-                    !Emit(*scene, layout, pose, axes, c.anim != nullptr, &mesh, lo, hi))
-                    return 1;
+    if (o.ground) {
+        // Frame 0's lowest point onto y = 0.
+        const Queue<POLY_NODE>& first = mesh.m_frames[0].m_nodes;
+        float bottom = INFINITY;
+        for (int i = 0; i < first.Count(); ++i) bottom = std::min(bottom, first[i].pos[1]);
+        for (int f = 0; f < mesh.m_frames.Count(); ++f)
+            for (int i = 0; i < mesh.m_frames[f].m_nodes.Count(); ++i)
+                mesh.m_frames[f].m_nodes[i].pos[1] -= bottom;
+        lo[1] -= bottom;
+        hi[1] -= bottom;
     }
     mesh.Compress();
     outputs.files.push_back(out);
