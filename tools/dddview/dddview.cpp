@@ -221,7 +221,7 @@ void Run(const Settings& s, const MeshObjectX& info) {
                       : haveTexture ? "off"
                                     : "none");
         PRINT(line, 4, 22);
-        PRINT("drag orbit, wheel zoom, space play, arrows step, L C T, Home", 4, height - 20);
+        PRINT("drag/wheel: camera  space/arrows: frames  L C T", 4, height - 20);
         SHOWSCREEN();
     }
 }
