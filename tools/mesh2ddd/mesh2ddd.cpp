@@ -88,6 +88,7 @@ void Warn(const std::string& text) {
 // One frame to build: where every node is, and the morph weights per node.
 struct Pose {
     std::unordered_map<const aiNode*, aiMatrix4x4> global;
+    std::unordered_map<std::string, const aiNode*> byName;  // the first node of each name
     std::map<std::string, std::vector<std::pair<unsigned, float>>> morph;  // node name -> weights
 };
 
@@ -147,6 +148,7 @@ bool Globals(const aiNode* node, const aiMatrix4x4& parent, const aiAnimation* a
             }
     const aiMatrix4x4 g = parent * local;
     pose->global[node] = g;
+    pose->byName.emplace(node->mName.C_Str(), node);
     for (unsigned i = 0; i < node->mNumChildren; ++i)
         if (!Globals(node->mChildren[i], g, anim, t, depth + 1, pose)) return false;
     return true;
@@ -154,6 +156,7 @@ bool Globals(const aiNode* node, const aiMatrix4x4& parent, const aiAnimation* a
 
 bool PoseAt(const aiScene& s, const aiAnimation* anim, double t, Pose* pose) {
     pose->global.clear();
+    pose->byName.clear();
     pose->morph.clear();
     if (!Globals(s.mRootNode, aiMatrix4x4(), anim, t, 0, pose)) return false;
     if (!anim) return true;
@@ -214,14 +217,9 @@ void Place(const aiMesh& mesh, const aiNode& node, const Pose& pose, bool skin, 
         for (auto& m : blend) m = aiMatrix4x4(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
         for (unsigned b = 0; b < mesh.mNumBones; ++b) {
             const aiBone& bone = *mesh.mBones[b];
-            const aiNode* bn = nullptr;
-            for (const auto& [nd, mat] : pose.global)
-                if (nd->mName == bone.mName) {
-                    bn = nd;
-                    break;
-                }
-            if (!bn) continue;
-            const aiMatrix4x4 m = pose.global.at(bn) * bone.mOffsetMatrix;
+            const auto bn = pose.byName.find(bone.mName.C_Str());
+            if (bn == pose.byName.end()) continue;
+            const aiMatrix4x4 m = pose.global.at(bn->second) * bone.mOffsetMatrix;
             for (unsigned w = 0; w < bone.mNumWeights; ++w) {
                 const aiVertexWeight& vw = bone.mWeights[w];
                 if (vw.mVertexId >= n || !(vw.mWeight > 0)) continue;
@@ -429,6 +427,10 @@ void Surface(const aiScene& s, const std::vector<Material>& mats, Layout* L) {
 bool Emit(const aiScene& s, const Layout& L, const Pose& pose, const Axes& axes, bool skin,
           MeshObjectX* mesh, float lo[3], float hi[3]) {
     POLY_FRAME frame;
+    // In one step: the queue's own growth copies everything every 128 nodes.
+    if (!frame.m_nodes.Reserve(static_cast<std::int32_t>(L.corners)) ||
+        !frame.m_packed.Reserve(static_cast<std::int32_t>(L.corners)))
+        return Fail("out of memory for " + std::to_string(L.corners) + " vertices");
     std::size_t corner = 0;
     Geometry g;
     std::vector<Part> here;  // the layout's parts in this frame's scene
