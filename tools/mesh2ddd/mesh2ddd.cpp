@@ -135,22 +135,20 @@ aiMatrix4x4 ChannelAt(const aiNodeAnim& ch, const aiMatrix4x4& rest, double t) {
     return aiMatrix4x4(scl, rot, pos);
 }
 
-bool Globals(const aiNode* node, const aiMatrix4x4& parent, const aiAnimation* anim, double t,
+using Channels = std::unordered_map<std::string, const aiNodeAnim*>;  // by node name
+
+bool Globals(const aiNode* node, const aiMatrix4x4& parent, const Channels& channels, double t,
              int depth, Pose* pose) {
     if (depth > kMaxNodeDepth)
         return Fail("node tree deeper than " + std::to_string(kMaxNodeDepth));
     aiMatrix4x4 local = node->mTransformation;
-    if (anim)
-        for (unsigned c = 0; c < anim->mNumChannels; ++c)
-            if (anim->mChannels[c]->mNodeName == node->mName) {
-                local = ChannelAt(*anim->mChannels[c], node->mTransformation, t);
-                break;
-            }
+    const auto ch = channels.find(node->mName.C_Str());
+    if (ch != channels.end()) local = ChannelAt(*ch->second, node->mTransformation, t);
     const aiMatrix4x4 g = parent * local;
     pose->global[node] = g;
     pose->byName.emplace(node->mName.C_Str(), node);
     for (unsigned i = 0; i < node->mNumChildren; ++i)
-        if (!Globals(node->mChildren[i], g, anim, t, depth + 1, pose)) return false;
+        if (!Globals(node->mChildren[i], g, channels, t, depth + 1, pose)) return false;
     return true;
 }
 
@@ -158,7 +156,10 @@ bool PoseAt(const aiScene& s, const aiAnimation* anim, double t, Pose* pose) {
     pose->global.clear();
     pose->byName.clear();
     pose->morph.clear();
-    if (!Globals(s.mRootNode, aiMatrix4x4(), anim, t, 0, pose)) return false;
+    Channels channels;
+    for (unsigned c = 0; anim && c < anim->mNumChannels; ++c)
+        channels.emplace(anim->mChannels[c]->mNodeName.C_Str(), anim->mChannels[c]);
+    if (!Globals(s.mRootNode, aiMatrix4x4(), channels, t, 0, pose)) return false;
     if (!anim) return true;
     for (unsigned c = 0; c < anim->mNumMorphMeshChannels; ++c) {
         const aiMeshMorphAnim& ch = *anim->mMorphMeshChannels[c];
