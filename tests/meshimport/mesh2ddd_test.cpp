@@ -71,6 +71,7 @@ struct Source {
     Bounds bounds;
     std::size_t meshes = 0;
     std::set<std::uint32_t> diffuse;  // 0x00BBGGRR of every material
+    std::set<std::uint32_t> vertex;   // and of every vertex colour
     explicit Source(const std::string& path) {
         Assimp::Importer imp;
         const aiScene* s =
@@ -80,12 +81,18 @@ struct Source {
         for (unsigned m = 0; m < s->mNumMeshes; ++m)
             for (unsigned v = 0; v < s->mMeshes[m]->mNumVertices; ++v)
                 bounds.Add(&s->mMeshes[m]->mVertices[v].x);
+        auto pack = [](const aiColor4D& d) {
+            auto c = [](float x) { return static_cast<std::uint32_t>(std::lround(x * 255)); };
+            return c(d.r) | c(d.g) << 8 | c(d.b) << 16;
+        };
         for (unsigned m = 0; m < s->mNumMaterials; ++m) {
             aiColor4D d;
-            if (s->mMaterials[m]->Get(AI_MATKEY_COLOR_DIFFUSE, d) != AI_SUCCESS) continue;
-            auto c = [](float x) { return static_cast<std::uint32_t>(std::lround(x * 255)); };
-            diffuse.insert(c(d.r) | c(d.g) << 8 | c(d.b) << 16);
+            if (s->mMaterials[m]->Get(AI_MATKEY_COLOR_DIFFUSE, d) == AI_SUCCESS)
+                diffuse.insert(pack(d));
         }
+        for (unsigned m = 0; m < s->mNumMeshes; ++m)
+            for (unsigned v = 0; s->mMeshes[m]->mColors[0] && v < s->mMeshes[m]->mNumVertices; ++v)
+                vertex.insert(pack(s->mMeshes[m]->mColors[0][v]));
     }
 };
 
@@ -275,19 +282,26 @@ TEST_F(Mesh2Ddd, FacesAreClockwiseFromOutsideWithOutwardNormals) {
     }
 }
 
-TEST_F(Mesh2Ddd, MaterialColoursFillTheColourTable) {
-    const std::string model = kModels + "OBJ/cube_usemtl.obj";
-    const std::string out = dir + "cube.ddd";
-    int code = -1;
-    Convert("", out, model, &code);
-    ASSERT_EQ(code, 0);
-    MeshObjectX mesh;
-    ASSERT_TRUE(mesh.Load(out.c_str(), false));
-    std::set<std::uint32_t> got;
-    for (int i = 0; i < mesh.m_colours.Count(); ++i) got.insert(mesh.m_colours[i]);
-    const std::set<std::uint32_t>& all = Source(model).diffuse;
-    EXPECT_EQ(got.size(), 2u);
-    for (std::uint32_t c : got) EXPECT_TRUE(all.count(c)) << std::hex << c;
+// The colour table holds the materials' diffuse colours, or the vertex
+// colours where the mesh has them, red in the low byte.
+TEST_F(Mesh2Ddd, MaterialOrVertexColoursFillTheColourTable) {
+    for (const char* name : {"OBJ/cube_usemtl.obj", "OBJ/cube_with_vertexcolors.obj"}) {
+        SCOPED_TRACE(name);
+        const std::string model = kModels + name;
+        const std::string out = dir + "cube.ddd";
+        int code = -1;
+        Convert("", out, model, &code);
+        ASSERT_EQ(code, 0);
+        MeshObjectX mesh;
+        ASSERT_TRUE(mesh.Load(out.c_str(), false));
+        std::set<std::uint32_t> got;
+        for (int i = 0; i < mesh.m_colours.Count(); ++i) got.insert(mesh.m_colours[i]);
+        const Source source(model);
+        const std::set<std::uint32_t>& want =
+            source.vertex.empty() ? source.diffuse : source.vertex;
+        EXPECT_GT(got.size(), 1u);
+        for (std::uint32_t c : got) EXPECT_TRUE(want.count(c)) << std::hex << c;
+    }
 }
 
 BmpImage ReadBmp(const std::string& path) {

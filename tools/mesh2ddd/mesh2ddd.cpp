@@ -213,9 +213,10 @@ void Place(const aiMesh& mesh, const aiNode& node, const Pose& pose, bool skin, 
         }
     }
     if (skin && mesh.mNumBones > 0) {
-        std::vector<aiMatrix4x4> blend(n, aiMatrix4x4());
+        // Per vertex the weighted sum of its bones' matrices.
+        std::vector<aiMatrix4x4> blend(n,
+                                       aiMatrix4x4(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
         std::vector<float> total(n, 0);
-        for (auto& m : blend) m = aiMatrix4x4(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
         for (unsigned b = 0; b < mesh.mNumBones; ++b) {
             const aiBone& bone = *mesh.mBones[b];
             const auto bn = pose.byName.find(bone.mName.C_Str());
@@ -305,7 +306,6 @@ struct Layout {
     std::size_t lines = 0, points = 0;
     std::vector<std::uint32_t> colours;  // per corner
     std::vector<float> u, v;             // per corner, as stored
-    bool skinned = false, morphs = false;
 };
 
 bool Triangle(const aiFace& f) {
@@ -339,8 +339,6 @@ bool MakeLayout(const aiScene& s, const Options& o, Layout* L) {
             if (L->corners > kMaxCorners)
                 return Fail("more than " + std::to_string(kMaxCorners / 3) + " triangles");
         }
-        L->skinned = L->skinned || m.mNumBones > 0;
-        L->morphs = L->morphs || m.mNumAnimMeshes > 0;
         L->parts.push_back(p);
     }
     if (L->corners == 0) return Fail("no triangles");
