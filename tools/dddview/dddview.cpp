@@ -1,12 +1,14 @@
 // dddview — shows a DDD mesh file with the run-time itself.
 //
-//   dddview [-texture picture.bmp] [-frames FROM TO] [-fps N] [-paused] mesh.ddd
+//   dddview [-texture picture.bmp] [-bump picture.bmp] [-frames FROM TO] [-fps N] [-paused]
+//   mesh.ddd
 //
 // The mouse orbits the camera round the mesh while the left button is held,
 // the wheel zooms. Key frames FROM..TO (default all) play at N a second
 // (default 10), looping. Keys: Space plays or pauses, Left and Right step one
-// key frame, Home resets the camera, L switches the scene light (DOT3) and C
-// cel shading on and off, T the texture; Escape ends. The status lines show
+// key frame, Home resets the camera, L switches the scene light (DOT3, with
+// the -bump picture as its normal map, else a flat one) and C cel shading on
+// and off, T the texture; Escape ends. The status lines show
 // the frame being drawn and the counts.
 //
 // Like every program of the run-time it takes its input from an input script
@@ -31,12 +33,14 @@ namespace {
 // DirectInput key codes.
 constexpr int kKeySpace = 57, kKeyLeft = 203, kKeyRight = 205, kKeyHome = 199;
 constexpr int kKeyL = 38, kKeyC = 46, kKeyT = 20;
-constexpr int kSlot = 0, kTextureSlot = 0;
+constexpr int kSlot = 0, kTextureSlot = 0, kBumpSlot = 1, kFlatSlot = 2;
+// A normal map that faces straight out: DOT3 lighting without bumps.
+constexpr double kFlatNormal = 128 + 128 * 256 + 255 * 65536;
 constexpr double kBackground = 0x302010;  // red 16, green 32, blue 48
 constexpr double kFov = 45;
 
 struct Settings {
-    std::string mesh, texture;
+    std::string mesh, texture, bump;
     int from = 0, to = -1;  // -1: the last frame
     double fps = 10;
     bool paused = false;
@@ -79,6 +83,8 @@ bool Parse(const std::vector<std::string>& args, Settings* s) {
         const std::string& a = args[i];
         if (a == "-texture" && i + 1 < args.size()) {
             s->texture = args[++i];
+        } else if (a == "-bump" && i + 1 < args.size()) {
+            s->bump = args[++i];
         } else if (a == "-frames" && i + 2 < args.size() && ParseInt(args[i + 1], &s->from) &&
                    ParseInt(args[i + 2], &s->to) && s->from <= s->to) {
             i += 2;
@@ -145,6 +151,9 @@ void Run(const Settings& s, const MeshObjectX& info) {
     const double home = radius / std::sin(kFov / 2 * 3.14159265358979 / 180) * 1.2;
     const bool haveTexture = !s.texture.empty();
     if (haveTexture) LOADSPRITE(s.texture.c_str(), kTextureSlot);
+    if (!s.bump.empty()) LOADBUMPTEXTURE(s.bump.c_str(), kBumpSlot);
+    FILLRECT(0, 0, 16, 16, kFlatNormal);
+    GRABSPRITE(kFlatSlot, 0, 0, 16, 16);
     X_LOADOBJ(s.mesh.c_str(), kSlot);
 
     double yaw = 0, pitch = 15, distance = home;
@@ -201,7 +210,9 @@ void Run(const Settings& s, const MeshObjectX& info) {
         else
             X_SPOT_LT(-1, 0, 0, 0, 0, 0, 0, 0, 0);
         X_CULLMODE(1);
-        X_SETTEXTURE(texture ? kTextureSlot : -1, -1);
+        // DOT3 takes the normal map second: the -bump picture, or a flat one.
+        X_SETTEXTURE(texture ? kTextureSlot : -1,
+                     light ? (s.bump.empty() ? kFlatSlot : kBumpSlot) : -1);
         // Frame i blended towards the next one of the range (the last towards the first).
         const int i = static_cast<int>(std::floor(position));
         const int next = i + 1 > to ? from : i + 1;
@@ -231,9 +242,10 @@ void Run(const Settings& s, const MeshObjectX& info) {
 int WinMain(void* hInstance, void* hPrevInstance, char* lpCmdLine, int nShowCmd) {
     Settings s;
     if (!Parse(SplitCommandLine(lpCmdLine), &s)) {
-        std::fprintf(stderr,
-                     "usage: dddview [-texture picture.bmp] [-frames FROM TO] [-fps N] "
-                     "[-paused] mesh.ddd\n");
+        std::fprintf(
+            stderr,
+            "usage: dddview [-texture picture.bmp] [-bump picture.bmp] [-frames FROM TO] [-fps N] "
+            "[-paused] mesh.ddd\n");
         return 2;
     }
     // Start-up makes the program's folder current: names given relative to
@@ -243,10 +255,11 @@ int WinMain(void* hInstance, void* hPrevInstance, char* lpCmdLine, int nShowCmd)
     MeshObjectX info;
     std::string why;
     if (!Check(s.mesh, &info, &why)) return Refuse(s.mesh + ": " + why);
-    if (!s.texture.empty()) {
-        s.texture = std::filesystem::absolute(s.texture, ec).string();
-        if (!std::filesystem::is_regular_file(s.texture, ec))
-            return Refuse(s.texture + ": no such picture");
+    for (std::string* picture : {&s.texture, &s.bump}) {
+        if (picture->empty()) continue;
+        *picture = std::filesystem::absolute(*picture, ec).string();
+        if (!std::filesystem::is_regular_file(*picture, ec))
+            return Refuse(*picture + ": no such picture");
     }
 
     __WY_RESX = 640;
