@@ -486,6 +486,30 @@ TEST_F(DddView, DrawsTheMeshAndPlaysItsAnimation) {
     EXPECT_LT(d.count, c.count * 0.9);
 }
 
+// C switches cel shading, whose black outline rings the box, on and off; L
+// the DOT3 scene light, which changes the faces' colours.
+TEST_F(DddView, KeysSwitchCelShadingAndTheSceneLight) {
+    int code = -1;
+    Convert("", dir + "box.ddd", kModels + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", &code);
+    ASSERT_EQ(code, 0);
+    View(
+        "2 keydown C\n3 keyup C\n6 screenshot cel.bmp\n7 keydown C\n8 keyup C\n"
+        "11 screenshot off.bmp\n12 keydown L\n13 keyup L\n16 screenshot lit.bmp\n17 quit\n",
+        "-paused box.ddd", &code);
+    ASSERT_EQ(code, 0);
+    const BmpImage cel = ReadBmp(dir + "cel.bmp"), off = ReadBmp(dir + "off.bmp"),
+                   lit = ReadBmp(dir + "lit.bmp");
+    ASSERT_EQ(off.pixels.size(), lit.pixels.size());
+    auto black = [](const BmpImage& img) {
+        return std::count(img.pixels.begin(), img.pixels.end(), 0u);
+    };
+    EXPECT_GT(black(cel), 200);
+    EXPECT_EQ(black(off), 0);
+    long changed = 0;
+    for (std::size_t i = 0; i < off.pixels.size(); ++i) changed += off.pixels[i] != lit.pixels[i];
+    EXPECT_GT(changed, 5000);
+}
+
 // A quad made in a modelling program (v up the picture) with a picture red
 // above and blue below shows red above and blue below.
 TEST_F(DddView, TexturesShowTheRightWayUp) {
