@@ -192,6 +192,20 @@ aiMatrix3x3 NormalMatrix(const aiMatrix4x4& m) {
     return n;
 }
 
+// Normals from the faces round each vertex (area-weighted), for a shape the
+// file gives none for.
+void SmoothNormals(const aiMesh& mesh, Geometry* g) {
+    g->normal.assign(g->pos.size(), aiVector3D(0, 0, 0));
+    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+        const aiFace& face = mesh.mFaces[f];
+        if (face.mNumIndices != 3) continue;
+        const unsigned a = face.mIndices[0], b = face.mIndices[1], c = face.mIndices[2];
+        if (a >= g->pos.size() || b >= g->pos.size() || c >= g->pos.size()) continue;
+        const aiVector3D n = (g->pos[b] - g->pos[a]) ^ (g->pos[c] - g->pos[a]);
+        for (unsigned i : {a, b, c}) g->normal[i] += n;
+    }
+}
+
 // The mesh's vertices where the pose puts them: morph weights first, then the
 // bones (skinned) or the node's transform.
 void Place(const aiMesh& mesh, const aiNode& node, const Pose& pose, bool skin, Geometry* g) {
@@ -201,16 +215,19 @@ void Place(const aiMesh& mesh, const aiNode& node, const Pose& pose, bool skin, 
     if (mesh.mNormals) g->normal.assign(mesh.mNormals, mesh.mNormals + n);
     auto morph = pose.morph.find(node.mName.C_Str());
     if (morph != pose.morph.end()) {
+        bool unlit = false;  // a target moved the vertices but gave no normals
         for (auto [index, w] : morph->second) {
             if (index >= mesh.mNumAnimMeshes || w == 0) continue;
             const aiAnimMesh& am = *mesh.mAnimMeshes[index];
             if (am.mNumVertices != n || !am.mVertices) continue;
+            unlit = unlit || !am.mNormals || !mesh.mNormals;
             for (unsigned v = 0; v < n; ++v) {
                 g->pos[v] += (am.mVertices[v] - mesh.mVertices[v]) * w;
                 if (am.mNormals && mesh.mNormals)
                     g->normal[v] += (am.mNormals[v] - mesh.mNormals[v]) * w;
             }
         }
+        if (unlit) SmoothNormals(mesh, g);
     }
     if (skin && mesh.mNumBones > 0) {
         // Per vertex the weighted sum of its bones' matrices.
