@@ -223,6 +223,40 @@ TEST_F(Mesh2Ddd, OneAnimationIsItsRangeOfTheWhole) {
     }
 }
 
+// -mesh keeps one mesh of the scene; options out of range are refused
+// before anything is read or written.
+TEST_F(Mesh2Ddd, OneMeshAloneAndBadOptions) {
+    const std::string model = kModels + "OBJ/spider.obj";
+    Assimp::Importer imp;
+    const aiScene* s = imp.ReadFile(model, aiProcess_Triangulate);
+    ASSERT_TRUE(s);
+    ASSERT_GT(s->mNumMeshes, 2u);
+    for (unsigned k : {0u, s->mNumMeshes - 1}) {
+        int code = -1;
+        Convert("-mesh " + std::to_string(k), dir + "one.ddd", model, &code);
+        ASSERT_EQ(code, 0);
+        MeshObjectX mesh;
+        ASSERT_TRUE(mesh.Load((dir + "one.ddd").c_str(), false));
+        EXPECT_EQ(mesh.m_frames[0].m_packed.Count(),
+                  static_cast<int>(3 * s->mMeshes[k]->mNumFaces));
+    }
+    struct Bad {
+        const char* options;
+        int code;
+    };
+    const Bad bad[] = {{"-mesh 99", 1},    {"-mesh -1", 2},   {"-scale 0", 2},
+                       {"-axes x,x,z", 2}, {"-axes x,y", 2},  {"-rate 0", 2},
+                       {"-maxtex 100", 2}, {"-anim walk", 1}, {"-frobnicate", 2}};
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.options);
+        int code = -1;
+        const std::string said = Convert(b.options, dir + "bad.ddd", model, &code);
+        EXPECT_EQ(code, b.code) << said;
+        EXPECT_FALSE(fs::exists(dir + "bad.ddd"));
+        EXPECT_FALSE(fs::exists(dir + "bad.bmp"));
+    }
+}
+
 // The pose as stored (-anim none) lies where assimp puts the scene, to the
 // quantisation step of each axis.
 TEST_F(Mesh2Ddd, BoundsMatchAssimpsSceneBounds) {
