@@ -246,7 +246,8 @@ TEST_F(Mesh2Ddd, OneMeshAloneAndBadOptions) {
     };
     const Bad bad[] = {{"-mesh 99", 1},    {"-mesh -1", 2},   {"-scale 0", 2},
                        {"-axes x,x,z", 2}, {"-axes x,y", 2},  {"-rate 0", 2},
-                       {"-maxtex 100", 2}, {"-anim walk", 1}, {"-frobnicate", 2}};
+                       {"-maxtex 100", 2}, {"-anim walk", 1}, {"-texture nowhere.png", 1},
+                       {"-frobnicate", 2}};
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.options);
         int code = -1;
@@ -255,6 +256,24 @@ TEST_F(Mesh2Ddd, OneMeshAloneAndBadOptions) {
         EXPECT_FALSE(fs::exists(dir + "bad.ddd"));
         EXPECT_FALSE(fs::exists(dir + "bad.bmp"));
     }
+}
+
+// Neither the model nor its picture is ever written over.
+TEST_F(Mesh2Ddd, NeverWritesOverItsSources) {
+    fs::copy_file(kModels + "MD2/faerie.md2", dir + "faerie.md2");
+    fs::copy_file(kModels + "MD2/faerie2.bmp", dir + "faerie2.bmp");
+    const std::string model = tarnex_test::ReadFile(dir + "faerie.md2");
+    const std::string picture = tarnex_test::ReadFile(dir + "faerie2.bmp");
+    int code = -1;
+    std::string said = Convert("", dir + "faerie.md2", dir + "faerie.md2", &code);
+    EXPECT_EQ(code, 1) << said;
+    said =
+        Convert("-texture " + dir + "faerie2.bmp", dir + "faerie2.ddd", dir + "faerie.md2", &code);
+    EXPECT_EQ(code, 1) << said;
+    EXPECT_NE(said.find("over itself"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(dir + "faerie2.ddd"));
+    EXPECT_EQ(tarnex_test::ReadFile(dir + "faerie.md2"), model);
+    EXPECT_EQ(tarnex_test::ReadFile(dir + "faerie2.bmp"), picture);
 }
 
 // The pose as stored (-anim none) lies where assimp puts the scene, to the

@@ -444,7 +444,8 @@ const aiScene* Import(Assimp::Importer& imp, const std::string& path, int keyFra
 // ------------------------------------------------------------ textures
 
 std::vector<Material> Materials(const aiScene& s, const Options& o, const std::string& model,
-                                const std::string& out, const Layout& L, Outputs* outputs) {
+                                const std::string& out, const Layout& L, Outputs* outputs,
+                                bool* failed) {
     std::vector<Material> mats(s.mNumMaterials);
     std::set<unsigned> used;
     for (const Part& p : L.parts) used.insert(s.mMeshes[p.mesh]->mMaterialIndex);
@@ -471,6 +472,14 @@ std::vector<Material> Materials(const aiScene& s, const Options& o, const std::s
             std::string why;
             if (!mesh2ddd::ConvertTexture(s, o.picture.empty() ? dir : "", name, file, o.texture,
                                           &r, &why)) {
+                // The picture given on the command line must be had; the
+                // model's own ones are often missing, which is no reason to
+                // give up the mesh.
+                if (!o.picture.empty()) {
+                    *failed = true;
+                    Fail("-texture " + name + ": " + why);
+                    return mats;
+                }
                 if (name.rfind("$texture_dummy", 0) == 0)  // assimp's stand-in for no name
                     Warn("the model names no picture for its skin; give one with -texture");
                 else
@@ -587,6 +596,7 @@ int main(int argc, char** argv) {
     gModel = argv[a + 1];
     std::error_code ec;
     if (!fs::is_regular_file(model, ec)) return Error("no such file");
+    if (fs::equivalent(model, out, ec)) return Error("the output would be written over the model");
 
     Assimp::Importer importer;
     const aiScene* scene = Import(importer, model, 0);
@@ -617,7 +627,9 @@ int main(int argc, char** argv) {
                      " vertices in all");
 
     Outputs outputs;
-    const std::vector<Material> mats = Materials(*scene, o, model, out, layout, &outputs);
+    bool failed = false;
+    const std::vector<Material> mats = Materials(*scene, o, model, out, layout, &outputs, &failed);
+    if (failed) return 1;
     Surface(*scene, mats, &layout);
 
     const Axes axes = MakeAxes(o);

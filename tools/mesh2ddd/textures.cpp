@@ -85,7 +85,7 @@ bool Decode(const std::uint8_t* data, std::size_t size, Rgba* out, std::string* 
 }
 
 bool ReadPicture(const aiScene& scene, const std::string& modelDir, const std::string& name,
-                 Rgba* out, std::string* why) {
+                 const std::string& outPath, Rgba* out, std::string* why) {
     if (const aiTexture* t = scene.GetEmbeddedTexture(name.c_str())) {
         if (t->mHeight == 0)  // compressed: mWidth bytes in the format of achFormatHint
             return Decode(reinterpret_cast<const std::uint8_t*>(t->pcData), t->mWidth, out, why);
@@ -106,6 +106,10 @@ bool ReadPicture(const aiScene& scene, const std::string& modelDir, const std::s
     }
     std::string path;
     if (!FindPicture(modelDir, name, &path)) return Fail(why, "not found");
+    std::error_code same;
+    if (fs::equivalent(path, outPath, same))
+        return Fail(why,
+                    path + " would be written over itself (choose another name for the DDD file)");
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec) return Fail(why, path + ": cannot be read");
@@ -178,7 +182,7 @@ bool ConvertTexture(const aiScene& scene, const std::string& modelDir, const std
                     const std::string& outPath, const TextureOptions& options,
                     TextureResult* result, std::string* why) {
     Rgba img;
-    if (!ReadPicture(scene, modelDir, name, &img, why)) return false;
+    if (!ReadPicture(scene, modelDir, name, outPath, &img, why)) return false;
     result->width = img.width;
     result->height = img.height;
     const int maxSide = options.maxSide;
