@@ -3,6 +3,7 @@
 #   SCRIPT   the runs' scripts, '^' between runs, '|' between lines
 #   CHECKS   x,y,RRGGBB,tolerance entries, '|' between them (y from the top)
 #   WORK     a directory for the scripts and screenshots (emptied first)
+#   EMULATOR what runs the program in a cross build (Wine), else empty
 get_filename_component(dir ${PROGRAM} DIRECTORY)
 get_filename_component(name ${PROGRAM} NAME)
 file(REMOVE_RECURSE ${WORK})
@@ -17,7 +18,7 @@ foreach(run ${runs})
   file(REMOVE ${WORK}/shot.bmp)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env TARNEX_SCRIPT=${WORK}/input${n}.txt SDL_AUDIODRIVER=dummy
-            TMPDIR=${WORK} ${PROGRAM}
+            TMPDIR=${WORK} ${EMULATOR} ${PROGRAM}
     WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err
     TIMEOUT 60)
   if(NOT status EQUAL 0)
