@@ -5,9 +5,13 @@
 
 #include <cmath>
 
+#include "example_support.h"
+
 using namespace __TARNEX__;
 
 namespace {
+
+using example::Vec;
 
 const double kFloor = 0, kBox = 1, kPickedBox = 2;  // mesh slots
 const double kBoxes[3][3] = {{-4, 1, 0}, {0, 1, 0}, {4, 1, 0}};
@@ -39,26 +43,6 @@ void BuildFloor() {
     X_OBJADDVERTEX(20, 0, -20, 0, 0, c);
     X_OBJADDVERTEX(20, 0, 20, 0, 0, c);
     X_OBJEND();
-}
-
-struct Vec {
-    double x, y, z;
-};
-Vec operator-(Vec a, Vec b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-Vec operator+(Vec a, Vec b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-Vec operator*(Vec a, double s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
-Vec Cross(Vec a, Vec b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-Vec Unit(Vec a) {
-    const double l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
-    return a * (1 / l);
 }
 
 // The direction from the eye through window pixel (mx, my), for a camera at

@@ -2,13 +2,11 @@
 // meets an edge, and a settings file that keeps its place between runs.
 // Escape (or closing the window) ends it.
 //
-// The picture and the sound are written by the program itself at start, so
-// the example needs no files but the default font beside it.
+// The picture and the sound are written by the program itself at start
+// (example_support.h), so the example needs no files but the default font.
 #include <tarnex/tarnex.h>
 
-#include <cmath>
-#include <cstdint>
-#include <fstream>
+#include "example_support.h"
 
 using namespace __TARNEX__;
 
@@ -18,61 +16,6 @@ const double kBall = 0;  // sprite slot
 const double kBeep = 0;  // sound slot
 const int kBallSize = 32;
 const char* const kSettings = "sprite2d.ini";  // line 0 runs, 1 x, 2 y
-
-void Put16(std::ofstream& out, std::uint16_t v) {
-    out.put(static_cast<char>(v & 0xFF)).put(static_cast<char>(v >> 8));
-}
-void Put32(std::ofstream& out, std::uint32_t v) {
-    Put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
-    Put16(out, static_cast<std::uint16_t>(v >> 16));
-}
-
-// A 24-bit BMP of a yellow ball; the corners hold the transparent colour
-// (red 255, green 0, blue 128), which LOADSPRITE leaves out.
-void WriteBall(const char* file) {
-    std::ofstream out(file, std::ios::binary);
-    const int rowBytes = kBallSize * 3;  // a multiple of 4 already
-    out << "BM";
-    Put32(out, 54 + rowBytes * kBallSize);
-    Put32(out, 0);
-    Put32(out, 54);
-    Put32(out, 40);
-    Put32(out, kBallSize);
-    Put32(out, kBallSize);  // positive: the bottom row first
-    Put16(out, 1);
-    Put16(out, 24);
-    for (int i = 0; i < 6; ++i) Put32(out, 0);
-    const double r = kBallSize / 2.0;
-    for (int y = 0; y < kBallSize; ++y)
-        for (int x = 0; x < kBallSize; ++x) {
-            const double dx = x + 0.5 - r, dy = y + 0.5 - r;
-            const bool inside = dx * dx + dy * dy < r * r;
-            out.put(static_cast<char>(inside ? 0x20 : 0x80));  // blue
-            out.put(static_cast<char>(inside ? 0xD0 : 0x00));  // green
-            out.put(static_cast<char>(inside ? 0xF0 : 0xFF));  // red
-        }
-}
-
-// A tenth of a second of an 880 Hz tone, 16-bit mono.
-void WriteBeep(const char* file) {
-    const int rate = 22050, samples = rate / 10;
-    std::ofstream out(file, std::ios::binary);
-    out << "RIFF";
-    Put32(out, 36 + samples * 2);
-    out << "WAVEfmt ";
-    Put32(out, 16);
-    Put16(out, 1);  // PCM
-    Put16(out, 1);  // mono
-    Put32(out, rate);
-    Put32(out, rate * 2);
-    Put16(out, 2);
-    Put16(out, 16);
-    out << "data";
-    Put32(out, samples * 2);
-    for (int i = 0; i < samples; ++i)
-        Put16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(
-                       6000 * std::sin(i * 2 * 3.14159265 * 880 / rate))));
-}
 
 }  // namespace
 
@@ -94,8 +37,8 @@ int WinMain(void* hInstance, void* hPrevInstance, char* lpCmdLine, int nShowCmd)
 namespace __TARNEX__ {
 
 double __MainGameSub_() {
-    WriteBall("ball.bmp");
-    WriteBeep("beep.wav");
+    example::WriteBall("ball.bmp", kBallSize);
+    example::WriteBeep("beep.wav");
     LOADSPRITE("ball.bmp", kBall);
     LOADSOUND("beep.wav", kBeep, 2);
 
