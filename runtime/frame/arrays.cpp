@@ -3,8 +3,10 @@
 #include <tarnex/frame.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <new>
+#include <string>
 
 #include "frame/report.h"
 
@@ -13,9 +15,27 @@ namespace __TARNEX__ {
 namespace {
 
 [[noreturn]] void Fatal(double code) {
-    FatalError(code, code == 7   ? "DIM: no storage for the array"
-                     : code == 8 ? "an array was used before DIM"
-                                 : "an array index lies outside the array");
+    FatalError(code, code == 7 ? "DIM: no storage for the array" : "an array was used before DIM");
+}
+
+// Error 9, naming the index and the array's size.
+[[noreturn]] void IndexFatal(const double index[8], const int size[8], int dims) {
+    // The sized dimensions, and any later one whose index is not 0.
+    int shown = dims < 1 ? 1 : dims;
+    for (int k = 7; k >= shown; --k)
+        if (index[k] != 0) {
+            shown = k + 1;
+            break;
+        }
+    std::string i, n;
+    char buf[32];
+    for (int k = 0; k < shown; ++k) {
+        std::snprintf(buf, sizeof buf, "%s%g", k ? ", " : "", index[k]);
+        i += buf;
+        std::snprintf(buf, sizeof buf, "%s%d", k ? ", " : "", size[k]);
+        n += buf;
+    }
+    FatalError(9, "array index (" + i + ") outside the array's size (" + n + ")");
 }
 
 int TruncToInt(double v) {
@@ -80,35 +100,36 @@ T& WyArray<T>::operator()(double i1, double i2, double i3, double i4, double i5,
                           double i7, double i8) {
     const double idx[8] = {i1, i2, i3, i4, i5, i6, i7, i8};
     if (m_size[0] == 0) Fatal(8);
-    if (!m_data) Fatal(9);
+    if (!m_data) IndexFatal(idx, m_size, m_dims);
     long long pos = 0;
     if (m_dense) {
         // Sized dimensions first; the one after them has a stride but no size
         // (its index must be 0), every later one has stride 0.
         for (int k = 0; k < m_dims; ++k) {
             const double v = idx[k];
-            if (!(v >= 0 && v < m_size[k])) Fatal(9);
+            if (!(v >= 0 && v < m_size[k])) IndexFatal(idx, m_size, m_dims);
             pos += static_cast<long long>(v) * (k == 0 ? 1 : m_stride[k - 1]);
         }
-        if (m_dims < 8 && !(idx[m_dims] >= 0 && idx[m_dims] < 1)) Fatal(9);
+        if (m_dims < 8 && !(idx[m_dims] >= 0 && idx[m_dims] < 1)) IndexFatal(idx, m_size, m_dims);
         for (int k = m_dims + 1; k < 8; ++k)
-            if (!(idx[k] >= 0)) Fatal(9);
+            if (!(idx[k] >= 0)) IndexFatal(idx, m_size, m_dims);
         return m_data[pos];
     }
     for (int k = 0; k < 8; ++k) {
         const double v = idx[k];
-        if (!(v >= 0)) Fatal(9);  // negative (-0.5 too) or not a number
+        if (!(v >= 0)) IndexFatal(idx, m_size, m_dims);  // negative (-0.5 too) or not a number
         const long long stride = k == 0 ? 1 : m_stride[k - 1];
         if (m_size[k] != 0) {
-            if (!(v < m_size[k])) Fatal(9);  // a negative size passes no index
+            if (!(v < m_size[k]))
+                IndexFatal(idx, m_size, m_dims);  // a negative size passes no index
         } else if (v >= 1 && stride != 0) {
             // A dimension without a size still has a stride: a non-zero index
             // there would address storage outside the array.
-            Fatal(9);
+            IndexFatal(idx, m_size, m_dims);
         }
         pos += static_cast<long long>(v) * stride;
     }
-    if (pos < 0 || pos >= m_count) Fatal(9);
+    if (pos < 0 || pos >= m_count) IndexFatal(idx, m_size, m_dims);
     return m_data[pos];
 }
 

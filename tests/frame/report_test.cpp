@@ -134,9 +134,22 @@ TEST(ReportDeathTest, OnlyAFatalErrorEndsWithStatusOne) {
          0, "^Tarnex: see the error log .*ErrorLog.txt\n$"},
         {"END after nothing went wrong", [] { END(); }, 0, "^$"},
         {"the end of the program after nothing went wrong", [] { __EndProgram(); }, 0, "^$"},
-        {"a fatal error", [] { FatalError(9, "an array index lies outside the array"); }, 1,
-         "^Tarnex: an array index lies outside the array\n"
+        {"an array index outside the array",
+         [] {
+             WyIntArray a;
+             DIM(a, 3, 2);
+             a(3, 1) = 0;
+         },
+         1,
+         "^Tarnex: array index \\(3, 1\\) outside the array's size \\(3, 2\\)\n"
          "Tarnex: see the error log .*ErrorLog.txt\n$"},
+        {"an index in a dimension without a size",
+         [] {
+             WyIntArray a;
+             DIM(a, 4);
+             a(1, 1) = 0;
+         },
+         1, "^Tarnex: array index \\(1, 1\\) outside the array's size \\(4, 0\\)\n"},
     };
     for (const Case& c : cases) {
         PrivateTempDir tmp;
