@@ -14,8 +14,10 @@ namespace __TARNEX__ {
 
 namespace {
 
-[[noreturn]] void Fatal(double code) {
-    FatalError(code, code == 7 ? "DIM: no storage for the array" : "an array was used before DIM");
+[[noreturn]] void NoStorage(double count) {
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "DIM: no storage for an array of %g elements", count);
+    FatalError(7, buf);
 }
 
 // Error 9, naming the index and the array's size.
@@ -70,9 +72,9 @@ void WyArray<T>::Dim(const double dims[8]) {
     Free();
     // The largest block the platform may give; beyond it DIM ends the program.
     const double maxCount = double(std::numeric_limits<std::ptrdiff_t>::max() / sizeof(T));
-    if (!(count <= maxCount)) Fatal(7);
+    if (!(count <= maxCount)) NoStorage(count);
     void* block = ::operator new(static_cast<std::size_t>(count) * sizeof(T), std::nothrow);
-    if (!block) Fatal(7);
+    if (!block) NoStorage(count);
     m_data = static_cast<T*>(block);
     m_count = static_cast<long long>(count);
     for (long long i = 0; i < m_count; ++i) new (m_data + i) T();
@@ -99,7 +101,7 @@ template <typename T>
 T& WyArray<T>::operator()(double i1, double i2, double i3, double i4, double i5, double i6,
                           double i7, double i8) {
     const double idx[8] = {i1, i2, i3, i4, i5, i6, i7, i8};
-    if (m_size[0] == 0) Fatal(8);
+    if (m_size[0] == 0) FatalError(8, "an array was used before DIM");
     if (!m_data) IndexFatal(idx, m_size, m_dims);
     long long pos = 0;
     if (m_dense) {

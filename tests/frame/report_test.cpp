@@ -143,6 +143,12 @@ TEST(ReportDeathTest, OnlyAFatalErrorEndsWithStatusOne) {
          1,
          "^Tarnex: array index \\(3, 1\\) outside the array's size \\(3, 2\\)\n"
          "Tarnex: see the error log .*ErrorLog.txt\n$"},
+        {"DIM without storage",
+         [] {
+             WyIntArray a;
+             DIM(a, 1e300);
+         },
+         1, "^Tarnex: DIM: no storage for an array of 1e\\+300 elements\n"},
         {"an index in a dimension without a size",
          [] {
              WyIntArray a;
