@@ -31,7 +31,8 @@ void X_LOADOBJ(const WyStr& name, double slot) {
 void X_SAVEOBJ(const WyStr& name, double slot) {
     int s = SlotArg(slot);
     if (s < 0) return;
-    iridel3D.SaveObject(name.c_str(), s);
+    if (!iridel3D.SaveObject(name.c_str(), s))
+        ReportFile("X_SAVEOBJ", name.c_str(), "cannot be written");
 }
 
 }  // namespace __TARNEX__

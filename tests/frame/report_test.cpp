@@ -1,4 +1,4 @@
-// What a user sees when a file is missing or refused: one error-log line
+// What a user sees when a file is missing, refused or cannot be written: one error-log line
 // naming the command, the file and the reason, and no more for a repeat;
 // fatal errors and the normal ends of a program.
 #include "frame/report.h"
@@ -76,6 +76,8 @@ TEST_F(Report, EveryLoaderNamesTheFileAndTheReasonOnce) {
         {[&] { X_LOADOBJ(ddd.c_str(), 1); }, "X_LOADOBJ \"" + ddd + "\": magic 0x..."},
         {[&] { X_LOADOBJ(empty.c_str(), 1); },
          "X_LOADOBJ \"" + empty + "\": no frames found, 1 at least expected"},
+        {[] { X_SAVEOBJ("no/such/dir/out.ddd", 1); },
+         "X_SAVEOBJ \"no/such/dir/out.ddd\": cannot be written"},
         {[] { LOADSOUND("nowhere.wav", 1, 1); },
          "LOADSOUND \"nowhere.wav\": not found on disk or in the data archive"},
         {[&] { LOADSOUND(wav.c_str(), 1, 1); }, "LOADSOUND \"" + wav + "\": ..."},
