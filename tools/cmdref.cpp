@@ -185,13 +185,11 @@ bool Header(const std::string& dir, const std::string& name, std::string* out) {
             what[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(what[0])));
         lines[0] = "// " + what;
     }
-    std::size_t i = 0;
     std::vector<std::string> decls;
     std::string pending;
     bool inBlock = true;  // the top block
     auto block = std::make_unique<Block>(out);
-    for (; i < lines.size(); ++i) {
-        const std::string& l = lines[i];
+    for (const std::string& l : lines) {
         const bool comment = l.rfind("//", 0) == 0;
         if (comment) {
             const std::string text = l.size() > 2 ? l.substr(l[2] == ' ' ? 3 : 2) : "";
@@ -225,8 +223,7 @@ bool Header(const std::string& dir, const std::string& name, std::string* out) {
             continue;
         std::string decl = pending;
         pending.clear();
-        const std::size_t brace = decl.find('{');
-        if (brace != std::string::npos) continue;  // a definition, not a command line
+        if (decl.find('{') != std::string::npos) continue;  // a definition: no command
         while (decl.find("  ") != std::string::npos) decl.replace(decl.find("  "), 2, " ");
         if (IsCommandName(DeclaredName(decl))) decls.push_back(decl);
     }
