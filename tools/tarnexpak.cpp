@@ -5,6 +5,9 @@
 //   tarnexpak list ARCHIVE                one line per entry: size, packed size, name
 //   tarnexpak extract ARCHIVE NAME OUT    unpack the entry the run-time would find for
 //                                         NAME into OUT ("-": standard output)
+//
+// PATHs lie below the current directory (an absolute one is stored relative to
+// it). When no entry ends NAME, extract names the entries whose names end in it.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
