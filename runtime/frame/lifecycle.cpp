@@ -166,8 +166,15 @@ void __EndProgram() {
     pHkNet = nullptr;
     std::fflush(stdout);
     // After an error the user is told once where its details are.
-    if (ReportedSomething())
-        std::fprintf(stderr, "Tarnex: see the error log %s\n", ErrorLogPath().c_str());
+    if (ReportedSomething()) {
+        const WyStr log = ErrorLogPath();
+        if (log.c_str()[0])
+            std::fprintf(stderr, "Tarnex: see the error log %s\n", log.c_str());
+        else
+            std::fprintf(
+                stderr,
+                "Tarnex: the error log could not be written (no private temporary directory)\n");
+    }
     std::exit(ExitStatus());
 }
 
