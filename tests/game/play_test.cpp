@@ -176,10 +176,11 @@ int Count(const __TARNEX__::BmpImage& img, int x0, int y0, int x1, int y1, F kee
     return n;
 }
 
-// The player standing on the block, seen from behind: sky over the level,
-// the yellow character in the middle of the picture, the status line.
+// The player standing on the block, seen from behind with the camera drawn
+// back (the wheel) far enough to see over the cliff: sky over the level, the
+// yellow character in the middle of the picture, the status line.
 TEST_F(Play, ScreenshotShowsSkyCharacterAndStatus) {
-    RunGame("5 mousemove 80 0\n60 screenshot " + Shot("shot.bmp") + "\n61 quit\n");
+    RunGame("5 mousemove 80 0\n6 wheel -8\n60 screenshot " + Shot("shot.bmp") + "\n61 quit\n");
     const std::string file = tarnex_test::ReadFile(Shot("shot.bmp"));
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
     __TARNEX__::BmpHeader header;
@@ -200,7 +201,7 @@ TEST_F(Play, ScreenshotShowsSkyCharacterAndStatus) {
     EXPECT_EQ(Count(b, 200, 0, 640, 10, sky), 440 * 10);
     // The character is drawn at the middle of the window, above the feet the
     // camera looks at.
-    EXPECT_GT(Count(b, 220, 20, 420, 240, yellow), 5000);
+    EXPECT_GT(Count(b, 220, 20, 420, 240, yellow), 1000);
     EXPECT_LT(Count(b, 0, 300, 640, 480, yellow), 200) << "only the feet reach below the centre";
     // "0.0 - 0.0" at the top left: light text pixels over the sky.
     auto light = [](std::uint32_t c) {
