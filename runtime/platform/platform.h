@@ -97,6 +97,12 @@ bool KeyDown(int scancode);
 // The key's state right now, gathering pending events from the window system
 // first without dispatching them (for long computations between frames).
 bool AsyncKeyDown(int scancode);
+// Moves the keyboard events waiting in the window system into the key state
+// without dispatching anything: window, mouse and other events stay queued,
+// in order, for PumpEvents. In a scripted run it also hands over the next
+// scripted key action that is due (one per call), and every 100 calls
+// without a presented frame count as one frame of the script.
+void RefreshKeys();
 // Forgets every held key (after focus loss).
 void ClearKeys();
 // Sets a key's state as an event would (tests).
