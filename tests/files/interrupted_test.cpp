@@ -103,6 +103,7 @@ TEST_F(Interrupted, AnotherUsersTemporaryStays) {
 }
 
 TEST_F(Interrupted, SettingsWritesKilledMidwayLeaveAWholeFileAndNoTemporaries) {
+    WriteAll(work + "s.ini", "value first\r\n");
     std::mt19937 random(16);
     int leftBehind = 0;
     for (int round = 0; round < 40; ++round) {
