@@ -142,10 +142,18 @@ bool Unattended();
 // ---------------------------------------------------------------- files
 // Full path of the running program file.
 std::string ProgramPath();
-// The user's private temporary directory, ending with '/': $TMPDIR when set,
-// else a per-user directory of mode 0700 that is checked to be the user's own
-// and not a link (created when absent). Empty when none can be had.
+// The user's private temporary directory, ending with '/': a directory of the
+// user's own, mode 0700, not a link. $TMPDIR itself when it is one; else the
+// per-user directory "tarnex-UID" below $TMPDIR (when set and a directory) or
+// below the system's temporary directory, created when absent; and when that
+// cannot be used (a link, another user's, open to others, not a directory), a
+// fresh directory made for this run beside it, said once through the notice
+// below. The same directory for the whole run while $TMPDIR keeps its value
+// and the directory stays private. Empty when none can be had.
 std::string TempDir();
+// Where TempDir says that it made a fresh directory (one line of text; the
+// run-time's error log); standard error when none is set.
+void SetTempDirNotice(void (*notice)(const char* line));
 std::string GetCurrentDir();
 bool SetCurrentDir(const char* path);
 // Appends bytes to a file, creating it (mode 0600) when absent; never follows
