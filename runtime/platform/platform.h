@@ -143,13 +143,15 @@ bool Unattended();
 // Full path of the running program file.
 std::string ProgramPath();
 // The user's private temporary directory, ending with '/': a directory of the
-// user's own, mode 0700, not a link. $TMPDIR itself when it is one; else the
-// per-user directory "tarnex-UID" below $TMPDIR (when set and a directory) or
-// below the system's temporary directory, created when absent; and when that
-// cannot be used (a link, another user's, open to others, not a directory), a
-// fresh directory made for this run beside it, said once through the notice
-// below. The same directory for the whole run while $TMPDIR keeps its value
-// and the directory stays private. Empty when none can be had.
+// user's own that nobody else can write, not a link. $TMPDIR itself when it
+// is one; else the per-user directory "tarnex-UID" below $TMPDIR (when set
+// and a directory) or below the system's temporary directory, created (mode
+// 0700) when absent and used when it is the user's, not a link and closed to
+// others; when it is not (a link, another user's, open to others, not a
+// directory), a fresh directory made for this run beside it (mkdtemp, 0700),
+// said once through the notice below. The same directory for the whole run
+// while $TMPDIR keeps its value and the directory stays as it was. Empty when
+// none can be had.
 std::string TempDir();
 // Where TempDir says that it made a fresh directory (one line of text; the
 // run-time's error log); standard error when none is set.

@@ -27,14 +27,15 @@ namespace {
 void (*g_tempDirNotice)(const char* line) = nullptr;
 
 // Why path cannot be the private directory, or null when it can: a directory
-// of ours, not a link, closed to others.
-const char* NotPrivate(const std::string& path) {
+// of ours, not a link, with none of the permission bits in `others` (077 for
+// one closed to others, 022 for one only we can write).
+const char* NotPrivate(const std::string& path, mode_t others = 077) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return "missing";
     if (S_ISLNK(st.st_mode)) return "a link";
     if (!S_ISDIR(st.st_mode)) return "not a directory";
     if (st.st_uid != geteuid()) return "another user's";
-    if ((st.st_mode & 077) != 0) return "open to others";
+    if ((st.st_mode & others) != 0) return "open to others";
     return nullptr;
 }
 
@@ -83,7 +84,7 @@ std::string TempDir() {
     const bool hasEnv = env && *env;
     const std::string value = hasEnv ? env : "";
     if (g_chosen.valid && g_chosen.hadEnv == hasEnv && g_chosen.env == value &&
-        (g_chosen.dir.empty() || !NotPrivate(WithoutTrailingSlashes(g_chosen.dir))))
+        (g_chosen.dir.empty() || !NotPrivate(WithoutTrailingSlashes(g_chosen.dir), 022)))
         return g_chosen.dir;
     g_chosen.valid = true;
     g_chosen.hadEnv = hasEnv;
@@ -92,8 +93,8 @@ std::string TempDir() {
     std::string dir;
     const std::string base = hasEnv ? WithoutTrailingSlashes(value) : "";
     struct stat st;
-    if (hasEnv && !NotPrivate(base)) {
-        dir = base + "/";  // a private directory already: used as it is
+    if (hasEnv && !NotPrivate(base, 022)) {
+        dir = base + "/";  // nobody else can write there: used as it is
     } else if (hasEnv && stat(base.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         dir = PrivateDirBelow(base);  // shared, or not ours: a directory of our own below it
     } else {
