@@ -148,6 +148,28 @@ TEST_F(Play, TheCliffHoldsAJumpingPlayerIn) {
     }
 }
 
+// Over the hill top (y 8) toward the eastern cliff, the camera turned so that
+// the up arrow runs due east, then full jumps from the top's eastern edge,
+// again at each landing: the highest ground nearest the cliff, at full speed.
+// The player stays inside the cliff and above the lake floor.
+TEST_F(Play, JumpsFromTheHillTopAtTheCliffStayInside) {
+    for (int jump : {68, 70, 72}) {
+        SCOPED_TRACE("jump at frame " + std::to_string(jump));
+        auto t = RunGame("5 mousemove 216 0\n20 keydown Up\n58 mousemove -46 0\n" +
+                         std::to_string(jump) + " keydown Left Ctrl\n300 quit\n");
+        ASSERT_GE(t.size(), 290u);
+        EXPECT_GT(t[jump - 1].y, 7.5) << "took off from the top of the hill";
+        double nearest = 0;
+        for (size_t i = 0; i < t.size(); ++i) {
+            const double ring = std::max(std::abs(t[i].x), std::abs(t[i].z));
+            nearest = std::max(nearest, ring);
+            ASSERT_LT(ring, 45) << "frame " << i;
+            ASSERT_GT(t[i].y, -4) << "frame " << i;
+        }
+        EXPECT_GT(nearest, 43) << "the jumps reached the cliff";
+    }
+}
+
 // Into the pond, then up with the jump key held: swimming, and a leap out
 // above the surface.
 TEST_F(Play, SwimsAndLeapsOut) {
