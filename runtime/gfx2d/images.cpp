@@ -1,7 +1,6 @@
 // Pictures and textures: BMP files into sprite-slot textures (colour key,
 // power-of-two sizes, the mipmapped variant, normal maps), screen grabs, the
 // tiled surfaces and the BMP writer.
-#include <GL/gl.h>
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
 
@@ -15,6 +14,7 @@
 #include "gfx2d/bmp.h"
 #include "gfx2d/opengliridel.h"
 #include "gfx2d/util2d.h"
+#include "gl/gl.h"
 #include "platform/platform.h"
 
 namespace __TARNEX__ {
@@ -161,6 +161,7 @@ bool MakeImageTexture(const BmpImage& img, int sx, int sy, int sw, int sh, std::
             h = nh;
         }
     }
+    Iridel.ForgetTextureState();
     if (made) *made = {tw, th, cw, ch};
     return true;
 }
@@ -240,7 +241,10 @@ bool OpenGLIridel::LoadFont(int font, const char* file) {
 
 void OpenGLIridel::FreeSprite(int slot) {
     if (!ValidSlot(slot)) return;
-    if (HasGLContext()) glDeleteTextures(2, m_texNames[slot]);
+    if (HasGLContext()) {
+        glDeleteTextures(2, m_texNames[slot]);
+        ForgetTextureState();
+    }
     m_texNames[slot][0] = m_texNames[slot][1] = 0;
     m_texW[slot] = m_texH[slot] = -1;
     delete[] m_alphaMask[slot];
@@ -276,6 +280,7 @@ bool OpenGLIridel::GrabSprite(int slot, std::int16_t x, std::int16_t y, std::int
     SetTextureParams(GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     if (cw > 0 && ch > 0) glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, m_height - y - ch, cw, ch);
+    ForgetTextureState();
     m_texW[slot] = static_cast<std::int16_t>(tw);
     m_texH[slot] = static_cast<std::int16_t>(th);
     m_imgW[slot] = static_cast<std::int16_t>(cw);
@@ -340,6 +345,7 @@ void OpenGLIridel::GrabSurface(int n) {
         }
         top += bh;
     }
+    ForgetTextureState();
     s.cols = static_cast<std::int8_t>(cols);
     s.rows = static_cast<std::int8_t>(rows);
 }
@@ -351,6 +357,7 @@ void OpenGLIridel::FreeSurface(int n) {
         for (int c = 0; c < s.cols; ++c)
             for (int r = 0; r < s.rows; ++r)
                 if (s.tex[c][r]) glDeleteTextures(1, &s.tex[c][r]);
+    ForgetTextureState();
     std::memset(&s, 0, sizeof s);
 }
 
@@ -445,7 +452,7 @@ void USEASBMP() {
 }
 
 void BLACKSCREEN() {
-    glClear(GL_COLOR_BUFFER_BIT);
+    Iridel.ClearBackBuffer(false);
     Iridel.FreeSurface(0);
 }
 

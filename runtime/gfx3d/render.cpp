@@ -1,8 +1,6 @@
 // The mesh renderer: one slot drawn as one frame or a blend of two key
 // frames, with view-cone culling, vertex buffer objects, DOT3 bump lighting
 // and cel shading with an outline; the commands X_DRAWOBJ and X_DRAWANIM.
-#include <GL/gl.h>
-#include <GL/glext.h>
 #include <tarnex/gfx3d.h>
 
 #include <algorithm>
@@ -10,9 +8,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "gfx2d/glext.h"
 #include "gfx3d/iridel3d.h"
 #include "gfx3d/scenestate.h"
+#include "gl/gl.h"
+#include "gl/glext.h"
 #include "math3d/collision.h"
 
 namespace __TARNEX__ {
@@ -149,6 +148,7 @@ void Iridel3D::RenderMD2(int slot, int from, int to, float t, bool phase) {
         } else {
             m.AutoNormalsAfterCompression(true, false, false);
             m.MakeCelShadeTexutre();
+            ForgetTextureState();  // it binds the new texture
         }
     }
     if (m.m_work.Count() == 0) m.PrepareTriangles();
@@ -268,6 +268,7 @@ void Iridel3D::RenderMD2(int slot, int from, int to, float t, bool phase) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(2, GL_FLOAT, kStride, base + kTexOffset);
         }
+        ForgetTextureState();
     }
     glDrawArrays(GL_TRIANGLES, 0, count);
     DisableArrays(multitexture);
@@ -307,6 +308,7 @@ void Iridel3D::RenderMD2(int slot, int from, int to, float t, bool phase) {
             glDrawArrays(GL_TRIANGLES, 0, count);
             glDepthFunc(GL_LEQUAL);
             glDisableClientState(GL_VERTEX_ARRAY);
+            ForgetTextureState();
             RestoreTextureState();
             CullMode(-m_cullMode);
         }

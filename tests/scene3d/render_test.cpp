@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "gfx2d/glext.h"
 #include "gfx2d/opengliridel.h"
 #include "gfx3d/iridel3d.h"
+#include "gl/glext.h"
 #include "scene_support.h"
 
 using namespace __TARNEX__;

@@ -3,7 +3,9 @@
 // multitexturing is available exactly when glMultiTexCoord2fArb is non-null.
 #pragma once
 
-#include <GL/gl.h>
+#include "gl/gl.h"
+
+// After gl.h: the extension header builds on its types.
 #include <GL/glext.h>
 
 namespace __TARNEX__ {
