@@ -143,6 +143,7 @@ void OpenGLIridel::SetTexture3D(int slot, int secondSlot, int variant) {
     m_curTexture2 = secondSlot;
     m_curVariant = variant;
     if (!HasMultitexture()) {
+        m_texUnits.Forget();  // one unit, set in full every time
         if (slot < 0) {
             glDisable(GL_TEXTURE_2D);
             glEnable(GL_COLOR_MATERIAL);

@@ -162,6 +162,32 @@ TEST_F(Render, CelShadingDrawsBandsAndAnOutlineOnlyWithACullMode) {
     }
 }
 
+TEST_F(Render, CelShadedDrawLeavesNoRampOnTheNextTexturedDraw) {
+    if (!glMultiTexCoord2fArb) GTEST_SKIP() << "no multitexture";
+    const float c[3] = {0, 0, 0}, a[3] = {3, 0, 0}, b[3] = {0, 3, 0};
+    X_OBJSTART(kSquare);
+    scenetest::AddSquare(c, a, b);
+    X_OBJEND();
+    scenetest::SolidTexture(30, 0, 255, 0);
+    for (bool celFirst : {false, true}) {
+        SCOPED_TRACE(celFirst ? "after a cel-shaded draw" : "alone");
+        scenetest::Begin3D(0, 0, 12, 0, 0, 0, 45, 0.5f);
+        X_SETTEXTURE(30, -1);
+        if (celFirst) {
+            X_SPOT_LT(-2, 0, 0, 0, 1.5, 0, 0, 0, 180);  // cel shading, no outline (cull 0)
+            X_DRAWOBJ(kSquare, 0);
+            X_SPOT_LT(-1, 0, 0, 0, 0, 0, 0, 0, 0);
+            scenetest::Begin3D(0, 0, 12, 0, 0, 0, 45, 0.5f);
+            X_SETTEXTURE(30, -1);
+        }
+        X_DRAWOBJ(kSquare, 0);
+        const Rgb centre = Picture().At(64, 64);
+        EXPECT_EQ(centre.r, 0);
+        EXPECT_EQ(centre.g, 255);
+        EXPECT_EQ(centre.b, 0);
+    }
+}
+
 TEST_F(Render, Dot3LightsByTheNormalMap) {
     if (!glMultiTexCoord2fArb) GTEST_SKIP() << "no multitexture";
     const float c[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
