@@ -15,6 +15,7 @@
 #include "gfx2d/opengliridel.h"
 #include "gfx2d/util2d.h"
 #include "gl/gl.h"
+#include "gl/state.h"
 #include "platform/platform.h"
 
 namespace __TARNEX__ {
@@ -68,13 +69,6 @@ void SetTextureParams(GLint minFilter) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-}
-
-void UnpackPlain() {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
 }
 
 // The renderer's own mipmap filter: the next level in place from the previous
@@ -137,7 +131,7 @@ bool MakeImageTexture(const BmpImage& img, int sx, int sy, int sw, int sh, std::
             t[3] = 255;
         }
     }
-    UnpackPlain();
+    gl::UnpackPlain();
     GLuint name = 0;
     glGenTextures(1, &name);
     *tex = name;
@@ -323,7 +317,7 @@ void OpenGLIridel::GrabSurface(int n) {
     int tile = MaxTextureSize();
     if (tile > kGrabTileMax) tile = kGrabTileMax;
     if (tile < 1) return;
-    UnpackPlain();
+    gl::UnpackPlain();
     FreeSurface(n);
     SURFACE& s = m_surfaces[n];
     int rows = 0, cols = 0;
@@ -391,10 +385,7 @@ bool OpenGLIridel::SaveBMPFile(const char* file) {
     put32(info + 28, bmp::kPixelsPerMetre);
 
     std::vector<std::uint8_t> pixels(dataSize, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    gl::PackPlain(4);
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     for (int y = 0; y < h; ++y) {

@@ -12,16 +12,13 @@
 #include "gfx2d/util2d.h"
 #include "gl/gl.h"
 #include "gl/glext.h"
+#include "gl/state.h"
 
 namespace __TARNEX__ {
 
 namespace {
 
 constexpr std::uint32_t kTransparentColour = 0x8000FF;
-
-bool HasMultitexture() {
-    return glMultiTexCoord2fArb != nullptr && glActiveTextureArb != nullptr;
-}
 
 // One vertex of the polygon list: position (x, -y), texture coordinates,
 // colour.
@@ -359,10 +356,7 @@ bool OpenGLIridel::SpriteCollision(int s1, int s2, int x1, int y1, int x2, int y
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &gh);
         // Only a texture of the size the slot records is read into the mask.
         if (m_texNames[s][0] != 0 && std::size_t(gw) == tw && std::size_t(gh) == th) {
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-            glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-            glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+            gl::PackPlain(1);
             glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, mask);
         }
         ForgetTextureState();

@@ -41,14 +41,6 @@ float Dot(const float* a, const float* b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-bool HaveBuffers() {
-    return glGenBuffersArb && glBindBufferArb && glBufferDataArb;
-}
-
-bool HaveMultitexture() {
-    return glMultiTexCoord2fArb && glActiveTextureArb && glClientActiveTextureArb;
-}
-
 // Fills the array buffer *name from data: a new buffer object when *name is
 // 0; the dynamic one is refilled (mapped when it can be and is large enough,
 // else specified anew); the static one is only bound.
@@ -287,7 +279,7 @@ void Iridel3D::DrawOutline(MeshObjectX& m, int slot, const POLY_FRAME& frame, co
     for (std::int32_t i = 0; i < count; ++i)
         for (int k = 0; k < 3; ++k) work[i].pos[k] += work[i].normal[k] * width;
     // 4. Into the dynamic buffer.
-    const bool buffers = HaveBuffers();
+    const bool buffers = HasBufferObjects();
     const GLsizeiptrARB bytes = static_cast<GLsizeiptrARB>(count) * kStride;
     if (buffers) Upload(&m.m_dynamicBuffer, &m_dynamicBytes[slot], false, work, bytes);
     const char* base = buffers ? nullptr : reinterpret_cast<const char*>(work);
@@ -335,7 +327,7 @@ void Iridel3D::RenderMD2(int slot, int from, int to, float t, bool phase) {
     glPushMatrix();
     TransformMatrix();
     // 9-10. The nodes to send: the frame itself, or the filled work list.
-    const bool multitexture = HaveMultitexture();
+    const bool multitexture = HasMultitexture();
     const bool lighting = m_sceneLightOn && multitexture;
     DrawSource source = {m.m_work.Data(), &m.m_dynamicBuffer, false, 0};
     if (!lighting && t == 0.0f) {
@@ -355,7 +347,7 @@ void Iridel3D::RenderMD2(int slot, int from, int to, float t, bool phase) {
         return;
     }
     // 11. The buffer object.
-    const bool buffers = HaveBuffers();
+    const bool buffers = HasBufferObjects();
     const GLsizeiptrARB bytes = static_cast<GLsizeiptrARB>(source.count) * kStride;
     if (buffers)
         Upload(source.bufferObject, &m_dynamicBytes[slot], source.isStatic, source.buffer, bytes);

@@ -51,6 +51,20 @@ void SetBaseState(const BaseState& s) {
     glHint(GL_POLYGON_SMOOTH_HINT, s.hint);
 }
 
+void UnpackPlain() {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+}
+
+void PackPlain(int alignment) {
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+}
+
 void TextureUnits::Select(int unit) {
     if (m_active == unit || !glActiveTextureArb) return;
     glActiveTextureArb(unit == 0 ? GL_TEXTURE0_ARB : GL_TEXTURE1_ARB);

@@ -2,6 +2,7 @@
 //
 //   LoadViewport         viewport, projection (orthographic or frustum), model-view identity
 //   SetBaseState         depth, culling, alpha test, colours, shading, the off list, hints
+//   UnpackPlain/PackPlain   pixel-store modes for whole rows
 #pragma once
 
 #include "gl/gl.h"
@@ -27,6 +28,11 @@ struct BaseState {
     GLenum hint;     // perspective-correction and polygon-smoothing hints
 };
 void SetBaseState(const BaseState& state);
+
+// Pixel transfers of whole, tightly laid-out rows: to the driver (unpack)
+// with byte alignment; from it (pack) with the given row alignment.
+void UnpackPlain();
+void PackPlain(int alignment);
 
 }  // namespace gl
 }  // namespace __TARNEX__
