@@ -181,7 +181,7 @@ void PlainGL(benchmark::State& state) {
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
     });
-    Iridel.SetTexture3D(-1, -1, 0);  // the renderer binds again on its next sprite
+    Iridel.ForgetTextureState();  // bound here, not through the renderer
 }
 
 // Sprite size, then sprites per frame: about one 30 Hz frame's worth.
