@@ -14,9 +14,10 @@ namespace gl {
 // textures or units directly must call Forget afterwards.
 class TextureUnits {
 public:
-    // Unit 0 alone without multitexturing, else units 0 and 1.
+    // Unit 0 or 1: texturing on with name bound, or off (the binding kept).
+    // Needs the multitexture entry points; the unit may be left active.
     void Use(int unit, bool on, std::uint32_t name);
-    // Makes the unit active for the calls that follow.
+    // Makes the unit active.
     void Select(int unit);
     void Forget();
 
