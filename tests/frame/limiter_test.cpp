@@ -83,13 +83,15 @@ TEST_F(Limiter, LateFrameBuildsNoDebt) {
 }
 
 TEST_F(Limiter, HighestRateStillReturns) {
-    // 1000 / 2147483647 ms a frame: seconds behind are billions of intervals.
+    // 1000 / 2147483647 ms a frame: a clock a day on from the next frame
+    // time is some 10^14 intervals ahead.
+    const double day = 86400000;
     LIMITFPS(2147483647);
     Iridel.m_nextFrameTime = 0;
-    AtMs(5000);
-    Iridel.FlipScreens();
-    EXPECT_GE(Iridel.m_nextFrameTime, 5000);
-    EXPECT_LT(Iridel.m_nextFrameTime, 5000 + 2 * Iridel.m_frameInterval);
+    AtMs(day);
+    SHOWSCREEN();
+    EXPECT_GE(Iridel.m_nextFrameTime, day);
+    EXPECT_LT(Iridel.m_nextFrameTime, day + 2 * Iridel.m_frameInterval);
 }
 
 TEST_F(Limiter, LateFrameLandsWhereSteppingWould) {
