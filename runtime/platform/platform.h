@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -123,6 +124,12 @@ struct Clock {
 void SetClock(const Clock* clock);
 // Sleeps at least ms milliseconds.
 void Sleep(std::uint32_t ms);
+
+// ---------------------------------------------------------------- network
+// The IPv4 broadcast addresses of the machine's interfaces that are up (in
+// network byte order, as the network library keeps addresses); empty when
+// there are none or they cannot be listed.
+std::vector<std::uint32_t> BroadcastAddresses();
 
 // ---------------------------------------------------------------- dialogs
 // Modal message box with an OK button; returns at once when attended runs are

@@ -72,14 +72,14 @@ protected:
             {&host, &guest}, [&] { return raw.Last(NetKind::Accept) != nullptr; }, rawService));
         member = raw.Last(NetKind::Accept)->member;
         NetMsg c = Make(NetKind::CreatePlayer, member);
-        c.request = 1;
+        c.player = member << kPlayerShift | 1;
         std::strcpy(c.name, "Raw");
         raw.Send(Encode(c));
         ASSERT_TRUE(PumpUntil(
             {&host, &guest},
             [&] {
                 const NetMsg* a = raw.Last(NetKind::PlayerAdded);
-                return a && a->request == 1;
+                return a && a->player == (member << kPlayerShift | 1);
             },
             rawService));
         rawPlayer = raw.Last(NetKind::PlayerAdded)->player;
@@ -139,7 +139,7 @@ TEST_F(HostileGuestTest, BadMessagesAreDroppedOrRefused) {
         {"a message only the host sends", true,
          [](const Ctx& c) {
              NetMsg a = Make(NetKind::PlayerAdded, c.member);
-             a.player = 99;
+             a.player = c.member << kPlayerShift | 99;
              a.owner = c.member;
              return Encode(a);
          },
@@ -246,15 +246,16 @@ private:
 TEST(HostileHost, AGuestLeavesAHostThatBreaksTheProtocol) {
     NetMsg accept = Make(NetKind::Accept, kHostMember);
     accept.member = 2;
+    accept.hostMember = kHostMember;
     std::strcpy(accept.name, "s");
     NetMsg forgedAccept = accept;
     forgedAccept.sender = 5;
     NetMsg early = Make(NetKind::PlayerAdded, kHostMember);
-    early.player = 4;
     early.owner = 2;
+    early.player = 2 << kPlayerShift | 4;
     NetMsg join = Make(NetKind::Join, kHostMember);
     NetMsg strayText = Make(NetKind::Text, kHostMember);
-    strayText.from = 4;
+    strayText.from = 2 << kPlayerShift | 4;
     strayText.to = 77;
 
     struct Case {

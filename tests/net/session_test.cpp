@@ -133,11 +133,12 @@ TEST_F(SessionTest, AMachineLeavingTakesItsPlayersAndTextsWithIt) {
                           [&] { return host.NumPlayers() == 2 && other.NumPlayers() == 2; }));
     EXPECT_EQ(Ids(other), (std::vector<std::uint32_t>{h, o}));
 
-    // The host leaving ends the session for its guests.
+    // The host leaving hands the session on to the last machine, which keeps
+    // its own player and drops the host's.
     host.CleanUp();
     EXPECT_EQ(host.NumPlayers(), 0);
-    ASSERT_TRUE(PumpUntil({&other}, [&] { return other.State() == HkNetwork::kNone; }));
-    EXPECT_EQ(other.NumPlayers(), 0);
+    ASSERT_TRUE(PumpUntil({&other}, [&] { return other.State() == HkNetwork::kHosting; }));
+    EXPECT_EQ(Ids(other), (std::vector<std::uint32_t>{o}));
     EXPECT_FALSE(other.SendMsg(o, h, "anyone?", false));
 }
 
