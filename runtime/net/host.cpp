@@ -349,13 +349,14 @@ void HkNetwork::Session::ForgetMember(std::size_t index) {
     SendToMembers(gone, true, 0);
 }
 
-// A machine that connects must join in time; a member awaited after the host
+// A machine that connects must join in time (kNetWaitMs, or the time a silent
+// machine counts as there when that is shorter); a member awaited after the host
 // changed must rejoin within the time a silent machine counts as there.
 void HkNetwork::Session::ExpireMembers() {
     const std::uint32_t now = enet_time_get();
     for (std::size_t i = 0; i < members.size();) {
         const Member& m = members[i];
-        if (m.number == 0 && now - m.since > kNetWaitMs) {
+        if (m.number == 0 && now - m.since > (lostAfter < kNetWaitMs ? lostAfter : kNetWaitMs)) {
             DropMember(i, NetRefusalKind::OutOfOrder, "no JOIN in time");
         } else if (!m.peer && now - m.since > lostAfter) {
             Refuse(NetRefusalKind::Refused, "member %u did not rejoin", m.number);

@@ -175,6 +175,41 @@ TEST_F(HostileGuestTest, BadMessagesAreDroppedOrRefused) {
     }
 }
 
+TEST_F(HostileGuestTest, AFloodOfTextsIsCutToTheRateAndAPersistentFlooderDropped) {
+    RawGuest raw(port);
+    Connect(raw, true);
+    if (HasFatalFailure()) return;
+    auto rawService = [&] { raw.Service(); };
+    const Bytes flood = TextMsg(member, rawPlayer, hostPlayer, "flood");
+    // One burst of three times the limit: the limit passes, the rest is
+    // dropped and counted.
+    const std::uint32_t start = enet_time_get();
+    for (int i = 0; i < 3 * static_cast<int>(kNetTextBurst); ++i) {
+        raw.SendUnreliable(flood);
+        if (i % 64 == 0) raw.Service();
+    }
+    Settle({&host, &guest}, rawService);
+    const double elapsed = enet_time_get() - start;
+    const std::size_t passed = host.QueuedTexts();
+    EXPECT_GT(passed, 0u);
+    EXPECT_LE(passed, kNetTextBurst + kNetTextsPerSecond * elapsed / 1000 + 1);
+    EXPECT_GT(host.Refusals(NetRefusalKind::RateLimited), 0u);
+    EXPECT_FALSE(raw.closed);
+    // Going on over the rate for kNetFloodSeconds drops the machine and its player.
+    while (!raw.closed && enet_time_get() - start < (kNetFloodSeconds + 3) * 1000) {
+        for (int i = 0; i < 50; ++i) raw.SendUnreliable(flood);
+        raw.Service();
+        host.Service(1);
+        guest.Service(0);
+    }
+    EXPECT_TRUE(raw.closed);
+    EXPECT_EQ(host.Refusals(NetRefusalKind::Flooder), 1u);
+    EXPECT_EQ(host.NumPlayers(), 2);
+    while (!Receive(host, hostPlayer).empty()) {
+    }
+    ExpectHostServes();
+}
+
 TEST_F(HostileGuestTest, AJoinOfAnotherApplicationIsAnsweredAndClosed) {
     RawGuest raw(port);
     Connect(raw, false);
@@ -192,6 +227,7 @@ TEST_F(HostileGuestTest, AJoinOfAnotherApplicationIsAnsweredAndClosed) {
 }
 
 TEST_F(HostileGuestTest, AMachineThatNeverJoinsIsDropped) {
+    host.SetLostAfter(1000);
     RawGuest raw(port);
     Connect(raw, false);
     const std::uint32_t start = enet_time_get();

@@ -142,6 +142,45 @@ TEST_F(SessionTest, AMachineLeavingTakesItsPlayersAndTextsWithIt) {
     EXPECT_FALSE(other.SendMsg(o, h, "anyone?", false));
 }
 
+// An identifier that names no player of this machine (0, as a failed
+// NETCREATEPLAYER$ gives, another machine's player, nobody's) takes nothing
+// off the queue; texts arrive byte for byte.
+TEST_F(SessionTest, OnlyAPlayerOfThisMachineReceivesAndTextsArriveUnchanged) {
+    HkNetwork guest;
+    ASSERT_EQ(Join(guest), kNetOk);
+    std::uint32_t h = Create(host, "H");
+    std::uint32_t g = Create(guest, "G");
+    ASSERT_TRUE(PumpUntil({&host, &guest}, [&] { return guest.NumPlayers() == 2; }));
+    std::string every;
+    for (int c = 1; c < 256; ++c) every += static_cast<char>(c);
+    ASSERT_TRUE(guest.SendMsg(g, h, every.c_str(), true));
+    ASSERT_TRUE(PumpUntil({&host, &guest}, [&] { return host.QueuedTexts() == 1; }));
+    for (std::uint32_t nobody : {0u, g, 999u}) {
+        EXPECT_EQ(Receive(host, nobody), "") << nobody;
+        EXPECT_EQ(host.QueuedTexts(), 1u) << nobody;
+    }
+    EXPECT_EQ(Receive(host, h), every);
+}
+
+// A host listens on every local address, whichever it was given.
+TEST(Session, AHostIsJoinedThroughAnyLocalAddress) {
+    HkNetwork host, guest;
+    ASSERT_EQ(host.Init(Info(true, "anywhere", "127.0.0.2:0")), kNetOk);
+    const std::string port = std::to_string(host.SessionPort());
+    EXPECT_EQ(guest.Init(Info(false, "anywhere", "127.0.0.1:" + port)), kNetOk);
+}
+
+// With no host named, a guest searches: this machine is asked too, and only
+// the exact name is joined.
+TEST(Session, AJoinWithoutAHostFindsTheSessionOfItsName) {
+    HkNetwork host, guest, wrongCase;
+    ASSERT_EQ(host.Init(Info(true, "found", "127.0.0.1:0")), kNetOk);
+    const std::string port = ":" + std::to_string(host.SessionPort());
+    EXPECT_EQ(wrongCase.Init(Info(false, "FOUND", port)), kNetErrNoSession);
+    ASSERT_EQ(guest.Init(Info(false, "found", port)), kNetOk);
+    EXPECT_EQ(0, std::memcmp(guest.Info().sessionInstance, host.Info().sessionInstance, 16));
+}
+
 TEST_F(SessionTest, ATextTooLongForTheBufferDoesNotBlockTheNextOne) {
     std::uint32_t from = Create(host, "From"), to = Create(host, "To");
     ASSERT_TRUE(host.SendMsg(from, to, "0123456789", false));  // ten bytes and a terminator
@@ -226,7 +265,8 @@ TEST(Session, TwoHostsCannotShareAPortAndNobodyAnswersOnAnEmptyOne) {
     std::string taken = "127.0.0.1:" + std::to_string(first.SessionPort());
     EXPECT_EQ(second.Init(Info(true, "s", taken)), kNetErrCannotOpen);
     first.CleanUp();
-    // Nothing listens there now: the join gives up after its wait.
+    // Nothing listens there now: the join gives up when the link times out.
+    guest.SetLostAfter(500);
     EXPECT_EQ(guest.Init(Info(false, "s", taken)), kNetErrTimeout);
     EXPECT_EQ(guest.State(), HkNetwork::kNone);
 }
