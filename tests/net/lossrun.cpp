@@ -140,11 +140,11 @@ void TakeTexts(HkNetwork& net, std::uint32_t player, std::vector<Counter>& bySen
     // The host's texts it could have had: from the first to the last it saw.
     const long window = down[0].first < 0 ? 0 : down[0].last - down[0].first + 1;
     char line[512];
-    const int n = std::snprintf(
-        line, sizeof line, "G %d %d %.0f %d %d %llu %ld %ld %ld %ld %ld %ld\n", index,
-        joined ? 1 : 0, joinMs, alive ? 1 : 0, net.NumPlayers(),
-        static_cast<unsigned long long>(alive ? ListHash(net) : 0), sent, down[0].delivered,
-        down[0].inOrder, down[0].duplicates, recovered, window);
+    const int n =
+        std::snprintf(line, sizeof line, "G %d %d %.0f %d %d %llu %ld %ld %ld %ld %ld %ld\n", index,
+                      joined ? 1 : 0, joinMs, alive ? 1 : 0, net.NumPlayers(),
+                      static_cast<unsigned long long>(alive ? ListHash(net) : 0), sent,
+                      down[0].delivered, down[0].inOrder, down[0].duplicates, recovered, window);
     if (write(out, line, static_cast<std::size_t>(n)) != n) _exit(1);
     _exit(0);
 }
@@ -182,7 +182,8 @@ bool Parse(int argc, char** argv, Options& o) {
             return false;
         }
     }
-    if (o.guests < 1 || o.guests > static_cast<int>(kNetMaxGuests) || o.port < 1 || o.port > 65535) {
+    if (o.guests < 1 || o.guests > static_cast<int>(kNetMaxGuests) || o.port < 1 ||
+        o.port > 65535) {
         std::fprintf(stderr, "net_lossrun: 1 to %zu guests and a port from 1 to 65535\n",
                      kNetMaxGuests);
         return false;
@@ -322,12 +323,13 @@ int main(int argc, char** argv) {
         "host_players=%d up_sent=%ld up_delivered=%ld up_in_order=%ld up_duplicates=%ld "
         "down_seen_window=%ld down_delivered=%ld down_in_order=%ld down_duplicates=%ld",
         o.label.c_str(), joined, o.guests, median, slowest, alive, o.guests, consistent, o.guests,
-        host.NumPlayers(), upSent, upDelivered, upInOrder, upDuplicates, downWindow,
-        downDelivered, downInOrder, downDuplicates);
+        host.NumPlayers(), upSent, upDelivered, upInOrder, upDuplicates, downWindow, downDelivered,
+        downInOrder, downDuplicates);
     if (o.recover > 0) std::printf(" recovered=%d/%d", recoveredGuests, o.guests);
     std::printf("\n");
     if (o.requireAll && (joined != o.guests || alive != o.guests || consistent != o.guests)) {
-        std::fprintf(stderr, "net_lossrun: not every guest joined, stayed and agrees with the host\n");
+        std::fprintf(stderr,
+                     "net_lossrun: not every guest joined, stayed and agrees with the host\n");
         return 1;
     }
     return 0;
