@@ -100,6 +100,8 @@ void HkNetwork::Session::HandleFromHost(ENetPeer* peer, const NetMsg& msg) {
     if (!greeting) return HandleSessionNews(msg);
     if (msg.kind == NetKind::Accept && !snapshot.open) return HandleAccept(peer, msg);
     if (snapshot.open && TakeSnapshotPart(msg)) return;
+    // A text that overtook the ACCEPT on its unreliable channel: texts may be lost.
+    if (msg.kind == NetKind::Text) return;
     if (msg.kind == NetKind::Refuse) {
         Refuse(NetRefusalKind::Refused, "JOIN refused (reason %u)", unsigned{msg.reason});
         if (migration.active) {

@@ -22,6 +22,12 @@ std::size_t HkNetwork::Session::MemberIndex(const ENetPeer* peer) const {
     return index;
 }
 
+std::size_t HkNetwork::Session::JoinedMembers() const {
+    std::size_t n = 0;
+    for (const Member& m : members) n += m.number != 0;
+    return n;
+}
+
 HkNetwork::Session::Member* HkNetwork::Session::MemberByNumber(std::uint32_t number) {
     for (Member& m : members)
         if (m.number == number) return &m;
@@ -139,7 +145,7 @@ void HkNetwork::Session::HandleJoin(std::size_t index, const NetMsg& msg) {
         reason = NetRefuseReason::WrongApplication;
     else if (std::strcmp(msg.name, info.sessionName) != 0)
         reason = NetRefuseReason::NoSuchSession;
-    else if (nextMember > kMaxMember)
+    else if (nextMember > kMaxMember || JoinedMembers() >= kNetMaxGuests)
         reason = NetRefuseReason::SessionFull;
     if (reason != NetRefuseReason{}) {
         Refuse(NetRefusalKind::Refused, "JOIN of session \"%s\" refused (reason %u)", msg.name,

@@ -180,7 +180,9 @@ bool HkNetwork::Session::OpenLinks(std::uint16_t port, std::size_t peers) {
 }
 
 std::int32_t HkNetwork::Session::Host(const HkNetAddress& address) {
-    if (!OpenLinks(address.port, kNetMaxGuests)) return kNetErrCannotOpen;
+    // Room for machines still connecting, or gone but not yet timed out,
+    // beside the members: JOIN refuses more than kNetMaxGuests of them.
+    if (!OpenLinks(address.port, 2 * kNetMaxGuests)) return kNetErrCannotOpen;
     std::random_device random;
     for (std::uint8_t& b : info.sessionInstance) b = static_cast<std::uint8_t>(random());
     member = hostMember = kHostMember;
@@ -191,7 +193,7 @@ std::int32_t HkNetwork::Session::Host(const HkNetAddress& address) {
 
 std::int32_t HkNetwork::Session::Join(const HkNetAddress& address) {
     // A guest listens too: it may become the host when the host leaves.
-    if (!OpenLinks(0, kNetMaxGuests + 1)) return kNetErrCannotOpen;
+    if (!OpenLinks(0, 2 * kNetMaxGuests)) return kNetErrCannotOpen;
     ENetAddress target{};
     target.host = address.host;
     target.port = address.port;

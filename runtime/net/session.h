@@ -127,6 +127,7 @@ struct HkNetwork::Session {
     void BecomeHost();
     std::size_t MemberIndex(const ENetPeer* peer) const;
     Member* MemberByNumber(std::uint32_t number);
+    std::size_t JoinedMembers() const;
 
     // ---- the guest's side (guest.cpp)
     void HandleGuestEvent(const ENetEvent& ev);

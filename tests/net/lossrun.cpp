@@ -115,10 +115,17 @@ void TakeTexts(HkNetwork& net, std::uint32_t player, std::vector<Counter>& bySen
     const auto joinDeadline = t.start + std::chrono::milliseconds(long(o.joinWindow * 1000));
     bool joined = false;
     std::uint32_t me = 0;
+    int tries = 0;
+    std::int32_t result = kNetOk;
     while (!joined && Clock::now() < joinDeadline) {
-        if (net.Init(Info(false, address)) != kNetOk) continue;
-        joined = net.CreatePlayer(("guest" + std::to_string(index)).c_str(), me) == kNetOk;
+        ++tries;
+        if ((result = net.Init(Info(false, address))) != kNetOk) continue;
+        result = net.CreatePlayer(("guest" + std::to_string(index)).c_str(), me);
+        joined = result == kNetOk;
     }
+    if (!joined)
+        std::fprintf(stderr, "guest %d: not joined after %d tries (last result %d: %s)\n", index,
+                     tries, result, net.LastRefusal());
     const double joinMs = Ms(Clock::now() - t.start);
     std::vector<Counter> down(1);
     long sent = 0, recovered = 0;

@@ -2,6 +2,7 @@
 // killed, the machines left agree on the lowest member number, reconnect to
 // it and keep their players, names and identifiers.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +22,8 @@ constexpr std::uint32_t kLostMs = 1000;  // how long a silent machine counts as 
 
 volatile sig_atomic_t s_leave = 0;
 
-// A host with one player in a child process. Kill(SIGTERM) makes it leave the
+// A host with one player in a child process, started while the test has no
+// session of its own (a child would share its sockets). Kill(SIGTERM) makes it leave the
 // session cleanly, Kill(SIGKILL) ends it where it stands.
 class HostProcess {
 public:
@@ -165,6 +167,52 @@ TEST(Migration, TheLowestMemberLeftHostsAndKeepsEveryPlayer) {
         guests.erase(guests.begin());
         ExpectOneSession(guests, ids, names);
     }
+}
+
+// A guest whose process ends without a word is noticed within the time a
+// silent machine counts as there: its player goes, the others stay.
+TEST(Migration, AGuestThatIsGoneIsNoticedWithinTheLimit) {
+    // The guest's process starts before the host exists, so that it does not
+    // inherit the host's socket; it learns the port through a pipe.
+    int fds[2], portPipe[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(pipe(portPipe), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        std::uint16_t port = 0;
+        if (read(portPipe[0], &port, sizeof port) != sizeof port) _exit(1);
+        HkNetwork guest;
+        std::uint32_t id = 0;
+        const std::string address = "127.0.0.1:" + std::to_string(port);
+        char joined = guest.Init(Info(false, "moving", address)) == kNetOk &&
+                      guest.CreatePlayer("Vanishing", id) == kNetOk;
+        if (write(fds[1], &joined, 1) != 1) _exit(1);
+        for (const std::uint32_t start = enet_time_get(); enet_time_get() - start < 20000;)
+            guest.Service(5);
+        _exit(0);
+    }
+    HkNetwork host;
+    host.SetLostAfter(kLostMs);
+    ASSERT_EQ(host.Init(Info(true, "moving", "127.0.0.1:0")), kNetOk);
+    std::uint32_t mine = 0;
+    ASSERT_EQ(host.CreatePlayer("Host", mine), kNetOk);
+    const std::uint16_t port = host.SessionPort();
+    ASSERT_EQ(write(portPipe[1], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+    close(fds[1]);
+    char joined = 0;
+    pollfd answer{fds[0], POLLIN, 0};
+    const std::uint32_t begin = enet_time_get();
+    while (enet_time_get() - begin < 10000 && poll(&answer, 1, 0) == 0) host.Service(1);
+    if (poll(&answer, 1, 0) > 0 && read(fds[0], &joined, 1) != 1) joined = 0;
+    close(fds[0]);
+    EXPECT_EQ(joined, 1);
+    ASSERT_TRUE(nettest::PumpUntil({&host}, [&] { return host.NumPlayers() == 2; }));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const std::uint32_t killed = enet_time_get();
+    ASSERT_TRUE(nettest::PumpUntil({&host}, [&] { return host.NumPlayers() == 1; }));
+    EXPECT_LE(enet_time_get() - killed, kLostMs + 500);
+    EXPECT_EQ(host.GetPlayerID(0), mine);
 }
 
 // A player a guest creates after the move is known to every machine.
