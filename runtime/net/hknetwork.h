@@ -151,7 +151,7 @@ public:
     const char* LastRefusal() const;
     std::uint64_t Refusals(NetRefusalKind kind) const;
     // How long a silent machine counts as still there (kNetLostAfterMs by
-    // default); takes effect for the links made after it.
+    // default), for every link from the next service on.
     void SetLostAfter(std::uint32_t ms);
 
     struct Session;  // the session's state and its network links (net/session.h)

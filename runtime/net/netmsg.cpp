@@ -148,12 +148,14 @@ const char* NetKindName(std::uint8_t kind) {
     return kind >= kNetKindFirst && kind <= kNetKindLast ? names[kind] : names[0];
 }
 
-bool ParseNetMsg(const std::uint8_t* data, std::size_t size, NetMsg& out, NetRefusal& why) {
+namespace {
+
+// The header: magic, version, a known kind, and a body length that matches.
+bool ReadHeader(Reader& r, std::size_t size, NetMsg& out, NetRefusal& why) {
     if (size < kNetHeaderBytes)
         return Refuse(why, "message of %zu bytes: expected a header of %zu", size, kNetHeaderBytes);
     if (size > kMaxMessageBytes)
         return Refuse(why, "message of %zu bytes: expected at most %zu", size, kMaxMessageBytes);
-    Reader r(data, size);
     std::uint8_t m0 = 0, m1 = 0, version = 0, kind = 0;
     std::uint16_t bodyLen = 0;
     r.U8(m0);
@@ -173,8 +175,12 @@ bool ParseNetMsg(const std::uint8_t* data, std::size_t size, NetMsg& out, NetRef
     if (bodyLen != r.Left())
         return Refuse(why, "body length %u: the message carries %zu bytes", unsigned{bodyLen},
                       r.Left());
-
     out.kind = static_cast<NetKind>(kind);
+    return true;
+}
+
+// The body of its kind, and what each kind requires of its fields.
+bool ReadBody(Reader& r, NetMsg& out, NetRefusal& why) {
     out.name[0] = out.text[0] = '\0';
     bool ok = true;
     switch (out.kind) {
@@ -239,10 +245,17 @@ bool ParseNetMsg(const std::uint8_t* data, std::size_t size, NetMsg& out, NetRef
                 return Refuse(why, "from player 0: expected the sending player");
             break;
     }
-    if (!ok) return false;
+    return ok;
+}
+
+}  // namespace
+
+bool ParseNetMsg(const std::uint8_t* data, std::size_t size, NetMsg& out, NetRefusal& why) {
+    Reader r(data, size);
+    if (!ReadHeader(r, size, out, why) || !ReadBody(r, out, why)) return false;
     if (r.Left() != 0)
         return Refuse(why, "%zu bytes after the %s body: expected none", r.Left(),
-                      NetKindName(kind));
+                      NetKindName(static_cast<std::uint8_t>(out.kind)));
     return true;
 }
 

@@ -23,8 +23,8 @@ constexpr std::uint32_t kLostMs = 1000;  // how long a silent machine counts as 
 volatile sig_atomic_t s_leave = 0;
 
 // A host with one player in a child process, started while the test has no
-// session of its own (a child would share its sockets). Kill(SIGTERM) makes it leave the
-// session cleanly, Kill(SIGKILL) ends it where it stands.
+// session of its own (a child would share its sockets). Kill(SIGTERM) makes
+// it leave the session cleanly, Kill(SIGKILL) ends it where it stands.
 class HostProcess {
 public:
     HostProcess() {
