@@ -418,6 +418,11 @@ void HkNetwork::Session::BecomeHost() {
         if (nextMember <= k.number) nextMember = k.number + 1;
     }
     known.clear();
+    // A player this machine was creating when the host went is its own to add now.
+    if (pendingPlayer && !FindPlayer(pendingPlayer)) {
+        AddPlayer(pendingPlayer, member, pendingName);
+        createAnswered = true;
+    }
 }
 
 }  // namespace __TARNEX__
