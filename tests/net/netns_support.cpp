@@ -58,7 +58,11 @@ std::string NetNamespaces::Name(int machine) const {
 }
 
 std::string NetNamespaces::Address(int machine) const {
-    return "192.0.2." + std::to_string(machine + 1);
+    return "198.51.100." + std::to_string(machine + 1);
+}
+
+bool NetNamespaces::Isolate(int machine) {
+    return Run("ip -n " + Name(machine) + " link set eth0 down");
 }
 
 pid_t NetNamespaces::Start(int machine, const std::function<std::string()>& body) {

@@ -1,5 +1,5 @@
 // Network namespaces for tests: machines of their own, each linked to one
-// bridge, with addresses of the documentation range 192.0.2.0/24, and child
+// bridge, with addresses of the documentation range 198.51.100.0/24, and child
 // processes that run inside one of them. Nothing of the machine's own
 // network is touched; everything is deleted when the object goes.
 #pragma once
@@ -22,7 +22,9 @@ public:
     NetNamespaces& operator=(const NetNamespaces&) = delete;
 
     bool Ready() const { return m_ready; }
-    std::string Address(int machine) const;  // "192.0.2.<machine + 1>"
+    std::string Address(int machine) const;  // "198.51.100.<machine + 1>"
+    // Takes the machine's link to the bridge down: it keeps only its loopback.
+    bool Isolate(int machine);
     // Runs `body` in a child process inside the machine's namespace until it
     // returns or the child is ended; what it returns goes back through
     // Result. Start returns the child's pid.

@@ -1,6 +1,7 @@
 // The local-network search, between machines of their own (network
-// namespaces on one bridge): a join with no host finds the host of its
-// session's exact name and application, on another machine.
+// namespaces on one bridge, so that no probe reaches a real network): a join
+// with no host finds the host of its session's exact name and application,
+// on another machine or on its own.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -59,26 +60,30 @@ std::string OtherApplication(const std::string& name) {
 TEST(Search, FindsTheHostOfItsNameAndApplicationOnTheNetwork) {
     const std::string why = NetNamespaces::Unavailable();
     if (!why.empty()) GTEST_SKIP() << why;
-    NetNamespaces machines(4);
+    NetNamespaces machines(5);
     ASSERT_TRUE(machines.Ready());
+    ASSERT_TRUE(machines.Isolate(4));  // no broadcast address: only this machine is asked
     machines.Start(0, [] { return HostSession("alpha"); });
     machines.Start(1, [] { return HostSession("beta"); });
     machines.Start(2, [] { return OtherApplication("gamma"); });
+    machines.Start(4, [] { return HostSession("local"); });
     usleep(300 * 1000);
 
     struct Case {
         const char* name;
+        int machine;  // where the guest searches
         std::int32_t result;
         const char* hostPlayer;  // the name of the first player of the session joined
     } cases[] = {
-        {"alpha", kNetOk, "alpha-host"},
-        {"beta", kNetOk, "beta-host"},
-        {"ALPHA", kNetErrNoSession, ""},  // names compare exactly
-        {"gamma", kNetErrNoSession, ""},  // answered only by another application
+        {"alpha", 3, kNetOk, "alpha-host"}, {"beta", 3, kNetOk, "beta-host"},
+        {"ALPHA", 3, kNetErrNoSession, ""},  // names compare exactly
+        {"gamma", 3, kNetErrNoSession, ""},  // answered only by another application
+        {"local", 4, kNetOk, "local-host"},  // on the machine of the guest
+        {"alpha", 4, kNetErrNoSession, ""},  // beyond a machine without a network
     };
     std::vector<pid_t> guests;
     for (const Case& c : cases)
-        guests.push_back(machines.Start(3, [&c] {
+        guests.push_back(machines.Start(c.machine, [&c] {
             HkNetwork guest;
             std::int32_t result = guest.Init(Info(false, c.name, ""));
             char name[64] = "";

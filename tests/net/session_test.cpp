@@ -170,17 +170,6 @@ TEST(Session, AHostIsJoinedThroughAnyLocalAddress) {
     EXPECT_EQ(guest.Init(Info(false, "anywhere", "127.0.0.1:" + port)), kNetOk);
 }
 
-// With no host named, a guest searches: this machine is asked too, and only
-// the exact name is joined.
-TEST(Session, AJoinWithoutAHostFindsTheSessionOfItsName) {
-    HkNetwork host, guest, wrongCase;
-    ASSERT_EQ(host.Init(Info(true, "found", "127.0.0.1:0")), kNetOk);
-    const std::string port = ":" + std::to_string(host.SessionPort());
-    EXPECT_EQ(wrongCase.Init(Info(false, "FOUND", port)), kNetErrNoSession);
-    ASSERT_EQ(guest.Init(Info(false, "found", port)), kNetOk);
-    EXPECT_EQ(0, std::memcmp(guest.Info().sessionInstance, host.Info().sessionInstance, 16));
-}
-
 TEST_F(SessionTest, ATextTooLongForTheBufferDoesNotBlockTheNextOne) {
     std::uint32_t from = Create(host, "From"), to = Create(host, "To");
     ASSERT_TRUE(host.SendMsg(from, to, "0123456789", false));  // ten bytes and a terminator
