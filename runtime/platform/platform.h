@@ -5,7 +5,8 @@
 // and nothing else. All functions run on the main thread.
 //
 // Topics: window, OpenGL context, events and the window procedure, keyboard
-// and mouse state, clock, dialogs and sounds, files and directories, automation.
+// and mouse state, clock, network interfaces, dialogs and sounds, files and
+// directories, automation.
 #pragma once
 
 #include <cstddef>
