@@ -20,6 +20,7 @@
 //   --require-all     exit 1 unless every guest joined, stayed and agrees with the host
 //
 // Bounded in time: everything ends by join window + seconds + recover + 20 s.
+#ifndef _WIN32
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -341,3 +342,12 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+#else  // fork, signals and namespaces are POSIX
+#include <cstdio>
+
+int main() {
+    std::fprintf(stderr, "net_lossrun: skipped: its guests are child processes made with fork\n");
+    return 77;
+}
+#endif

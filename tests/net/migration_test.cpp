@@ -1,6 +1,7 @@
 // Moving a session to a new host: when the host leaves or its process is
 // killed, the machines left agree on the lowest member number, reconnect to
 // it and keep their players, names and identifiers.
+#ifndef _WIN32
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -233,3 +234,11 @@ TEST(Migration, PlayersCreatedAfterTheMoveReachEveryMachine) {
     EXPECT_EQ(late >> kPlayerShift, guests[2]->MemberNumber());
     EXPECT_TRUE(PumpGuests(guests, [&] { return Settled(guests, *guests[0], {late}); }));
 }
+
+#else  // fork, signals and namespaces are POSIX
+#include <gtest/gtest.h>
+
+TEST(Migration, TheLowestMemberLeftHostsAndKeepsEveryPlayer) {
+    GTEST_SKIP() << "the machines of these tests are child processes made with fork";
+}
+#endif

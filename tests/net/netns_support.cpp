@@ -1,5 +1,6 @@
 #include "netns_support.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -109,3 +110,33 @@ void NetNamespaces::Stop(pid_t child) {
 }
 
 }  // namespace nettest
+
+#else  // network namespaces are Linux's
+
+namespace nettest {
+
+std::string NetNamespaces::Unavailable() {
+    return "network namespaces are Linux's";
+}
+NetNamespaces::NetNamespaces(int machines) : m_machines(machines) {}
+NetNamespaces::~NetNamespaces() = default;
+std::string NetNamespaces::Name(int) const {
+    return "";
+}
+std::string NetNamespaces::Address(int) const {
+    return "";
+}
+bool NetNamespaces::Isolate(int) {
+    return false;
+}
+pid_t NetNamespaces::Start(int, const std::function<std::string()>&) {
+    return -1;
+}
+std::string NetNamespaces::Result(pid_t, int) {
+    return "";
+}
+void NetNamespaces::Stop(pid_t) {}
+
+}  // namespace nettest
+
+#endif

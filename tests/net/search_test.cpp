@@ -3,9 +3,10 @@
 // with no host finds the host of its session's exact name and application,
 // on another machine or on its own.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net_fixture.h"
@@ -67,7 +68,7 @@ TEST(Search, FindsTheHostOfItsNameAndApplicationOnTheNetwork) {
     machines.Start(1, [] { return HostSession("beta"); });
     machines.Start(2, [] { return OtherApplication("gamma"); });
     machines.Start(4, [] { return HostSession("local"); });
-    usleep(300 * 1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     struct Case {
         const char* name;
