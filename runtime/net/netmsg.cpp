@@ -343,15 +343,18 @@ bool ReadSearchHead(Reader& r, char kind, std::uint32_t& nonce) {
 
 }  // namespace
 
-std::vector<std::uint8_t> BuildProbe(std::uint32_t nonce) {
+std::vector<std::uint8_t> BuildProbe(std::uint32_t nonce, const char* sessionName) {
     std::vector<std::uint8_t> b;
     PutSearchHead(b, 'Q', nonce);
+    PutText(b, sessionName, kMaxNameBytes);
     return b;
 }
 
-bool ParseProbe(const std::uint8_t* data, std::size_t size, std::uint32_t& nonce) {
+bool ParseProbe(const std::uint8_t* data, std::size_t size, std::uint32_t& nonce, char* name) {
     Reader r(data, size);
-    return ReadSearchHead(r, 'Q', nonce) && r.Left() == 0;
+    NetRefusal why;
+    return ReadSearchHead(r, 'Q', nonce) && ReadText(r, name, kMaxNameBytes, "session name", why) &&
+           r.Left() == 0;
 }
 
 std::vector<std::uint8_t> BuildAnswer(std::uint32_t nonce, const char* sessionName) {

@@ -125,16 +125,18 @@ std::vector<std::uint8_t> BuildNetMsg(const NetMsg& msg);
 const char* NetKindName(std::uint8_t kind);
 
 // The datagrams of the local-network search. They travel outside ENet, on
-// the session's own port; a host answers every probe of its application.
-//   probe   "TNQ" version, application id[16], nonce u32
+// the session's own port. A host answers only a probe of its application
+// that names its session, with a datagram of the probe's size (so that a
+// forged sender cannot make it send more than it was sent).
+//   probe   "TNQ" version, application id[16], nonce u32, session name
 //   answer  "TNA" version, application id[16], nonce u32 (the probe's), session name
-constexpr std::size_t kProbeBytes = 4 + kIdBytes + 4;
-constexpr std::size_t kMaxAnswerBytes = kProbeBytes + 2 + kMaxNameBytes;
-std::vector<std::uint8_t> BuildProbe(std::uint32_t nonce);
-bool ParseProbe(const std::uint8_t* data, std::size_t size, std::uint32_t& nonce);
+constexpr std::size_t kSearchHeadBytes = 4 + kIdBytes + 4;
+std::vector<std::uint8_t> BuildProbe(std::uint32_t nonce, const char* sessionName);
+// The nonce and session name (zero-terminated, at most kMaxNameBytes) of a
+// probe, false for anything else.
+bool ParseProbe(const std::uint8_t* data, std::size_t size, std::uint32_t& nonce, char* name);
 std::vector<std::uint8_t> BuildAnswer(std::uint32_t nonce, const char* sessionName);
-// The session name of an answer to the probe `nonce` (zero-terminated, at most
-// kMaxNameBytes), false for anything else.
+// The session name of an answer to the probe `nonce`, false for anything else.
 bool ParseAnswer(const std::uint8_t* data, std::size_t size, std::uint32_t nonce, char* name);
 
 }  // namespace __TARNEX__

@@ -1,6 +1,7 @@
-// HkNetwork: finding a session on the local network. A guest sends probes to
-// every interface's broadcast address (and to this machine) at the session's
-// port; a host of this application answers each with its session's name.
+// HkNetwork: finding a session on the local network. A guest sends probes
+// naming the session to every interface's broadcast address (and to this
+// machine) at the session's port; a host of this application whose session
+// has that name answers.
 // Probes and answers share the ENet socket, caught by its intercept before
 // ENet reads them.
 #include <cstring>
@@ -31,13 +32,13 @@ int ENET_CALLBACK HkNetwork::Session::Intercept(ENetHost* enetHost, ENetEvent*) 
     const std::uint8_t* data = enetHost->receivedData;
     const std::size_t size = enetHost->receivedDataLength;
     std::uint32_t nonce = 0;
-    if (ParseProbe(data, size, nonce)) {
-        if (s->state == kHosting)
+    char name[kMaxNameBytes + 1];
+    if (ParseProbe(data, size, nonce, name)) {
+        if (s->state == kHosting && std::strcmp(name, s->info.sessionName) == 0)
             SendDatagram(enetHost->socket, enetHost->receivedAddress,
                          BuildAnswer(nonce, s->info.sessionName));
         return 1;
     }
-    char name[kMaxNameBytes + 1];
     if (s->searching && ParseAnswer(data, size, s->searchNonce, name)) {
         // Session names compare exactly; the first host to answer is joined.
         if (!s->searchFound && std::strcmp(name, s->info.sessionName) == 0) {
@@ -63,7 +64,7 @@ bool HkNetwork::Session::Search(std::uint16_t port, ENetAddress& found) {
     self.port = port;
     targets.push_back(self);
 
-    const std::vector<std::uint8_t> probe = BuildProbe(searchNonce);
+    const std::vector<std::uint8_t> probe = BuildProbe(searchNonce, info.sessionName);
     const std::uint32_t start = enet_time_get();
     std::uint32_t lastProbe = start - kProbeEveryMs;
     while (!searchFound && enet_time_get() - start < kNetSearchMs) {

@@ -15,10 +15,13 @@ namespace {
 
 void SearchDatagrams(const std::vector<std::uint8_t>& bytes) {
     std::uint32_t nonce = 0;
-    if (ParseProbe(bytes.data(), bytes.size(), nonce) && BuildProbe(nonce) != bytes) std::abort();
-    if (bytes.size() < kProbeBytes) return;
-    std::memcpy(&nonce, &bytes[kProbeBytes - 4], 4);  // the nonce an answer must carry
     char name[kMaxNameBytes + 1];
+    std::memset(name, 'x', sizeof name);
+    if (ParseProbe(bytes.data(), bytes.size(), nonce, name) &&
+        (strnlen(name, sizeof name) > kMaxNameBytes || BuildProbe(nonce, name) != bytes))
+        std::abort();
+    if (bytes.size() < kSearchHeadBytes) return;
+    std::memcpy(&nonce, &bytes[kSearchHeadBytes - 4], 4);  // the nonce an answer must carry
     std::memset(name, 'x', sizeof name);
     if (!ParseAnswer(bytes.data(), bytes.size(), nonce, name)) return;
     if (strnlen(name, sizeof name) > kMaxNameBytes || BuildAnswer(nonce, name) != bytes)

@@ -210,6 +210,42 @@ TEST_F(HostileGuestTest, AFloodOfTextsIsCutToTheRateAndAPersistentFlooderDropped
     ExpectHostServes();
 }
 
+// A search probe is answered only when it names the host's session, and
+// never with more bytes than it carried.
+TEST_F(SessionTest, AProbeIsAnsweredOnlyForTheHostsSessionAndNoLarger) {
+    ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ASSERT_NE(s, ENET_SOCKET_NULL);
+    ENetAddress to{};
+    enet_address_set_host_ip(&to, "127.0.0.1");
+    to.port = port;
+    for (const char* name : {"other", "pokkel"}) {
+        SCOPED_TRACE(name);
+        std::vector<std::uint8_t> probe = BuildProbe(77, name);
+        ENetBuffer out{probe.data(), probe.size()};
+        ASSERT_EQ(enet_socket_send(s, &to, &out, 1), static_cast<int>(probe.size()));
+        std::uint8_t data[512];
+        int got = 0;
+        const std::uint32_t start = enet_time_get();
+        while (got <= 0 && enet_time_get() - start < 300) {
+            host.Service(1);
+            enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
+            ENetBuffer in{data, sizeof data};
+            ENetAddress from{};
+            if (enet_socket_wait(s, &wait, 0) == 0 && (wait & ENET_SOCKET_WAIT_RECEIVE))
+                got = enet_socket_receive(s, &from, &in, 1);
+        }
+        char answered[kMaxNameBytes + 1] = "";
+        const bool answer =
+            got > 0 && ParseAnswer(data, static_cast<std::size_t>(got), 77, answered);
+        EXPECT_EQ(answer, std::string(name) == "pokkel");
+        if (answer) {
+            EXPECT_STREQ(answered, "pokkel");
+            EXPECT_LE(static_cast<std::size_t>(got), probe.size());
+        }
+    }
+    enet_socket_destroy(s);
+}
+
 TEST_F(HostileGuestTest, AJoinOfAnotherApplicationIsAnsweredAndClosed) {
     RawGuest raw(port);
     Connect(raw, false);

@@ -31,9 +31,9 @@ std::string HostSession(const std::string& name) {
     return "";
 }
 
-// Answers every probe as a host of another application would, naming its
-// session `name`.
-std::string OtherApplication(const std::string& name) {
+// Answers every probe as a host of another application would, with the
+// name the probe asks for.
+std::string OtherApplication() {
     ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
     ENetAddress any{ENET_HOST_ANY, kNetDefaultPort};
     if (s == ENET_SOCKET_NULL || enet_socket_bind(s, &any) != 0) return "cannot bind";
@@ -46,8 +46,9 @@ std::string OtherApplication(const std::string& name) {
         if (enet_socket_wait(s, &wait, 50) != 0 || !(wait & ENET_SOCKET_WAIT_RECEIVE)) continue;
         int n = enet_socket_receive(s, &from, &in, 1);
         std::uint32_t nonce = 0;
-        if (n <= 0 || !ParseProbe(data, static_cast<std::size_t>(n), nonce)) continue;
-        std::vector<std::uint8_t> answer = BuildAnswer(nonce, name.c_str());
+        char name[kMaxNameBytes + 1];
+        if (n <= 0 || !ParseProbe(data, static_cast<std::size_t>(n), nonce, name)) continue;
+        std::vector<std::uint8_t> answer = BuildAnswer(nonce, name);
         answer[4] ^= 0xFF;  // the first byte of the application identifier
         ENetBuffer out{answer.data(), answer.size()};
         enet_socket_send(s, &from, &out, 1);
@@ -66,7 +67,7 @@ TEST(Search, FindsTheHostOfItsNameAndApplicationOnTheNetwork) {
     ASSERT_TRUE(machines.Isolate(4));  // no broadcast address: only this machine is asked
     machines.Start(0, [] { return HostSession("alpha"); });
     machines.Start(1, [] { return HostSession("beta"); });
-    machines.Start(2, [] { return OtherApplication("gamma"); });
+    machines.Start(2, [] { return OtherApplication(); });
     machines.Start(4, [] { return HostSession("local"); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
@@ -78,7 +79,7 @@ TEST(Search, FindsTheHostOfItsNameAndApplicationOnTheNetwork) {
     } cases[] = {
         {"alpha", 3, kNetOk, "alpha-host"}, {"beta", 3, kNetOk, "beta-host"},
         {"ALPHA", 3, kNetErrNoSession, ""},  // names compare exactly
-        {"gamma", 3, kNetErrNoSession, ""},  // answered only by another application
+        {"gamma", 3, kNetErrNoSession, ""},  // answered by another application only
         {"local", 4, kNetOk, "local-host"},  // on the machine of the guest
         {"alpha", 4, kNetErrNoSession, ""},  // beyond a machine without a network
     };
