@@ -51,7 +51,12 @@ struct Chosen {
     std::string env;
     std::string dir;  // ends with '/'; empty when none could be had
 };
-Chosen g_chosen;
+// Never destroyed: static destruction still logs through it (the settings
+// buffer's write-back runs after this file's objects may be gone).
+Chosen& TheChosen() {
+    static Chosen* const chosen = new Chosen;
+    return *chosen;
+}
 
 // The per-user directory below base ("tarnex-UID", created when absent); when
 // it cannot be used, a fresh one for this run, which is said once.
@@ -65,7 +70,7 @@ std::string PrivateDirBelow(const std::string& base) {
     if (!mkdtemp(fresh.data())) return "";
     const std::string note =
         "Temporary directory " + d + " is " + why + "; using " + fresh + " for this run";
-    g_chosen.dir = fresh + "/";  // so that the notice's own log entry lands in it
+    TheChosen().dir = fresh + "/";  // so that the notice's own log entry lands in it
     if (g_tempDirNotice)
         g_tempDirNotice(note.c_str());
     else
@@ -80,16 +85,17 @@ void SetTempDirNotice(void (*notice)(const char* line)) {
 }
 
 std::string TempDir() {
+    Chosen& chosen = TheChosen();
     const char* env = std::getenv("TMPDIR");
     const bool hasEnv = env && *env;
     const std::string value = hasEnv ? env : "";
-    if (g_chosen.valid && g_chosen.hadEnv == hasEnv && g_chosen.env == value &&
-        (g_chosen.dir.empty() || !NotPrivate(WithoutTrailingSlashes(g_chosen.dir), 022)))
-        return g_chosen.dir;
-    g_chosen.valid = true;
-    g_chosen.hadEnv = hasEnv;
-    g_chosen.env = value;
-    g_chosen.dir.clear();
+    if (chosen.valid && chosen.hadEnv == hasEnv && chosen.env == value &&
+        (chosen.dir.empty() || !NotPrivate(WithoutTrailingSlashes(chosen.dir), 022)))
+        return chosen.dir;
+    chosen.valid = true;
+    chosen.hadEnv = hasEnv;
+    chosen.env = value;
+    chosen.dir.clear();
     std::string dir;
     const std::string base = hasEnv ? WithoutTrailingSlashes(value) : "";
     struct stat st;
@@ -100,7 +106,7 @@ std::string TempDir() {
     } else {
         dir = PrivateDirBelow("/tmp");
     }
-    g_chosen.dir = dir;
+    chosen.dir = dir;
     return dir;
 }
 

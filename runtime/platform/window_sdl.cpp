@@ -1,5 +1,4 @@
 // The window, its OpenGL context, the event pump and the device state, on SDL2.
-#include <GL/gl.h>
 #include <SDL.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gl/gl.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
 #include "platform/script.h"
