@@ -8,9 +8,24 @@
 #include <cstring>
 #include <random>
 
+#include "core/framehooks.h"
+
 namespace __TARNEX__ {
 
 HkNetwork* pHkNet = nullptr;
+
+namespace {
+
+// The session's traffic goes with every message pump, in frames and in waits.
+void ServiceSessionStep() {
+    if (pHkNet) pHkNet->KeepAlive();
+}
+
+// Installed at start-up in every program that links the network.
+[[maybe_unused]] const bool kServiceSessionInstalled =
+    (SetFrameHook(FrameHook::ServiceSession, &ServiceSessionStep), true);
+
+}  // namespace
 
 // {126E6180-D307-11D0-9C4F-00A0C905425E}, in the order it is written.
 const std::uint8_t kNetApplicationId[kIdBytes] = {0x12, 0x6E, 0x61, 0x80, 0xD3, 0x07, 0x11, 0xD0,
