@@ -106,6 +106,7 @@ set(SOURCE_DIR [==[${Tarnex_SOURCE_DIR}]==])
   foreach(m ${modules})
     target_sources(tarnex PRIVATE $<TARGET_OBJECTS:tarnex_${m}>)
   endforeach()
+  target_compile_features(tarnex PUBLIC cxx_std_17)
   target_include_directories(tarnex PUBLIC $<BUILD_INTERFACE:${TARNEX_RUNTIME_DIR}/include>
                                            $<INSTALL_INTERFACE:include>)
   list(REMOVE_DUPLICATES externals)
