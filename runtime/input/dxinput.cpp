@@ -24,7 +24,7 @@ void PollInputStep() {
     pDXin->GetKeyboardStatus();
     pDXin->NewFrame();
     if (pDXin->KeyIsDown(DIK_ESCAPE) || (pDXin->KeyIsDown(DIK_LMENU) && pDXin->KeyIsDown(DIK_F4))) {
-        __Error(0);
+        __Error(kErrorEnded);
         __EndProgram();
     }
 }
