@@ -94,7 +94,7 @@ endforeach()
 
 if(NOT problems STREQUAL "")
   message(FATAL_ERROR "module boundaries of ${MODULE} broken:\n${problems}"
-                      "Link the module in runtime/CMakeLists.txt (the graph in CONTRIBUTING.md "
-                      "must stay free of cycles) or drop the include.")
+                      "Make the links in runtime/CMakeLists.txt match the includes; the graph "
+                      "in CONTRIBUTING.md stays free of cycles.")
 endif()
 file(WRITE ${STAMP} "")

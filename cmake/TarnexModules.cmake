@@ -6,8 +6,9 @@
 #       SOURCES given); HEADERS names the public headers <tarnex/NAME.h> the
 #       module owns. Link its modules and libraries with target_link_libraries.
 #   tarnex_finish_modules()
-#       after every module: checks each module's includes against its links
-#       (at build time, before the module compiles) and makes `tarnex`.
+#       after every module: refuses a cycle among the modules, checks each
+#       module's includes against its links (at build time, before the module
+#       compiles) and makes `tarnex`.
 #
 # A module's includes must match its links both ways: it may include a header
 # of a module or library only if it links it directly, and it must not link
@@ -66,6 +67,7 @@ function(tarnex_finish_modules)
         list(APPEND externals ${l})
       endif()
     endforeach()
+    set(uses_${m} ${uses})
     get_target_property(sources tarnex_${m} TARNEX_SOURCES)
     get_target_property(public tarnex_${m} TARNEX_PUBLIC_HEADERS)
     file(GLOB headers ${TARNEX_RUNTIME_DIR}/${m}/*.h)
@@ -98,6 +100,53 @@ set(SOURCE_DIR [==[${Tarnex_SOURCE_DIR}]==])
     add_custom_target(tarnex_${m}_includes DEPENDS ${stamp})
     add_dependencies(tarnex_${m} tarnex_${m}_includes)
   endforeach()
+
+  # The graph has no cycle: peel off the modules that use no module left over;
+  # whatever cannot be peeled off lies on a cycle or above one.
+  set(left ${modules})
+  set(peeled TRUE)
+  while(left AND peeled)
+    set(peeled FALSE)
+    foreach(m ${left})
+      set(blocked FALSE)
+      foreach(u ${uses_${m}})
+        list(FIND left ${u} i)
+        if(i GREATER -1 AND NOT u STREQUAL m)
+          set(blocked TRUE)
+        endif()
+      endforeach()
+      if(NOT blocked)
+        list(REMOVE_ITEM left ${m})
+        set(peeled TRUE)
+      endif()
+    endforeach()
+  endwhile()
+  # From the top as well: a module no module left over uses is not on a cycle.
+  set(peeled TRUE)
+  while(left AND peeled)
+    set(peeled FALSE)
+    foreach(m ${left})
+      set(used FALSE)
+      foreach(o ${left})
+        list(FIND uses_${o} ${m} i)
+        if(i GREATER -1 AND NOT o STREQUAL m)
+          set(used TRUE)
+        endif()
+      endforeach()
+      if(NOT used)
+        list(REMOVE_ITEM left ${m})
+        set(peeled TRUE)
+      endif()
+    endforeach()
+  endwhile()
+  if(left)
+    set(edges "")
+    foreach(m ${left})
+      string(APPEND edges "  tarnex_${m} links: ${uses_${m}}\n")
+    endforeach()
+    message(FATAL_ERROR "the module graph has a cycle among: ${left}\n${edges}"
+                        "A lower module reaches a higher one through the frame's hooks instead.")
+  endif()
 
   # The sum: one archive of every module's objects, so that a game links one
   # library and the linker resolves the calls between modules in any order.
