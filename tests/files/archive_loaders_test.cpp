@@ -1,7 +1,6 @@
 // Every loader finds its file in the data archive as well as on disk: one
 // table over the loaders, each packed, looked up, missed and switched off.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <tarnex/files.h>
 #include <tarnex/gfx2d.h>
 #include <tarnex/gfx3d.h>
@@ -14,8 +13,8 @@
 #include "../../tools/shoeboxwriter.h"
 #include "gfx2d/opengliridel.h"
 #include "gfx3d/iridel3d.h"
-#include "platform/platform.h"
 #include "support/fixtures.h"
+#include "support/window.h"
 
 using namespace __TARNEX__;
 
@@ -53,15 +52,9 @@ std::vector<Loader> Loaders() {
 
 class ArchiveLoaders : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (Iridel.IsActive()) return;
-        setenv("TARNEX_UNATTENDED", "1", 1);
-        if (!plat::CreateWindow("archive test", 0, 0, 64, 64)) return;
-        static char windowToken;
-        Iridel.Init(&windowToken, 64, 64, 0, 1000);
-    }
     void SetUp() override {
-        if (!Iridel.IsActive()) GTEST_SKIP() << "no display for the sprite loader";
+        if (!tarnex_test::OpenRendererWindow(64, 64, 1000))
+            GTEST_SKIP() << "no display for the sprite loader";
     }
     void TearDown() override { SETSHOEBOX(CyStr(""), CyStr("")); }
 };
