@@ -21,6 +21,11 @@ namespace filetest {
 
 using tarnex_test::ReadFile;
 using tarnex_test::WriteFile;
+// The name the files tests have long used for WriteFile.
+template <typename Bytes>
+void WriteAll(const std::string& path, const Bytes& bytes) {
+    WriteFile(path, bytes);
+}
 
 // Gives each test its own TMPDIR and working directory (both removed after),
 // and leaves the archives switched off and the settings buffer empty.
