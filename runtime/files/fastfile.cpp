@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/report.h"
 #include "files/hkfilesystem.h"
-#include "frame/report.h"
 #include "platform/fs.h"
 
 namespace __TARNEX__ {
@@ -94,7 +94,7 @@ double FAST_FILE::FillBuffer(const char* newName) {
     HkFileSystem file;
     if (!__g_ShoeBox_Data.FindFile(name, path) || !file.OpenRead(path)) {
         ReportFile("settings file", name, path[0] ? "cannot be read" : kNotFoundInData);
-        __Error(3);
+        __Error(kErrorFile);
         return 3;
     }
     FastFileLineReader reader(*this);

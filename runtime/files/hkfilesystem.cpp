@@ -9,7 +9,7 @@
 
 #include "files/hkcompression.h"
 #include "files/shoeboxformat.h"
-#include "frame/report.h"
+#include "core/report.h"
 #include "platform/fs.h"
 #include "platform/platform.h"
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frame/report.h"
+#include "core/report.h"
 #include "gfx2d/opengliridel.h"
 #include "input/dxinput.h"
 #include "net/hknetwork.h"
@@ -178,7 +178,7 @@ void __EndProgram() {
 }
 
 double END() {
-    __Error(0);
+    __Error(kErrorEnded);
     __EndProgram();
 }
 

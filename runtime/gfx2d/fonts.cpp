@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "frame/report.h"
+#include "core/report.h"
 #include "gfx2d/opengliridel.h"
 #include "gfx2d/util2d.h"
 #include "gl/gl.h"

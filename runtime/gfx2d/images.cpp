@@ -10,8 +10,8 @@
 #include <limits>
 #include <vector>
 
+#include "core/report.h"
 #include "files/hkfilesystem.h"
-#include "frame/report.h"
 #include "gfx2d/bmp.h"
 #include "gfx2d/opengliridel.h"
 #include "gfx2d/util2d.h"
@@ -432,7 +432,7 @@ void LOADBUMPTEXTURE(CyStr file, double slot) {
 }
 
 void FatalPicture(const char* command, const char* file, const std::string& why) {
-    FatalError(3, std::string(command) + " \"" + file + "\": " + why);
+    FatalError(kErrorFile, std::string(command) + " \"" + file + "\": " + why);
 }
 
 void LOADBMP(CyStr file) {

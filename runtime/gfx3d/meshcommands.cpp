@@ -2,7 +2,7 @@
 #include <tarnex/gfx3d.h>
 
 #include "files/hkfilesystem.h"
-#include "frame/report.h"
+#include "core/report.h"
 #include "gfx3d/iridel3d.h"
 #include "gfx3d/meshfiles.h"
 #include "gfx3d/scenestate.h"

@@ -6,11 +6,22 @@
 #include <cstring>
 #include <random>
 
+#include "core/framehooks.h"
+
 namespace __TARNEX__ {
 
 HkNetwork* pHkNet = nullptr;
 
 namespace {
+
+// The session's traffic goes with every message pump, in frames and in waits.
+void ServiceSessionStep() {
+    if (pHkNet) pHkNet->KeepAlive();
+}
+
+// Installed at start-up in every program that links the network.
+[[maybe_unused]] const bool kServiceSessionInstalled =
+    (SetFrameHook(FrameHook::ServiceSession, &ServiceSessionStep), true);
 
 constexpr std::size_t kMaxEventsPerService = 1024;
 constexpr std::size_t kMaxWaitingBytes = 256 * 1024;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files/hkfilesystem.h"
-#include "frame/report.h"
+#include "core/report.h"
 #include "sound/wav.h"
 
 namespace __TARNEX__ {

@@ -5,7 +5,7 @@
 #include <tarnex/sound.h>
 
 #include "files/hkfilesystem.h"
-#include "frame/report.h"
+#include "core/report.h"
 #include "gfx2d/opengliridel.h"
 #include "input/dxinput.h"
 #include "platform/media.h"

@@ -1,7 +1,7 @@
 // What a user sees when a file is missing, refused or cannot be written: one error-log line
 // naming the command, the file and the reason, and no more for a repeat;
 // fatal errors and the normal ends of a program.
-#include "frame/report.h"
+#include "core/report.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

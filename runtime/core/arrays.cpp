@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "frame/report.h"
+#include "core/report.h"
 
 namespace __TARNEX__ {
 
@@ -17,10 +17,10 @@ namespace {
 [[noreturn]] void NoStorage(double count) {
     char buf[80];
     std::snprintf(buf, sizeof buf, "DIM: no storage for an array of %g elements", count);
-    FatalError(7, buf);
+    FatalError(kErrorRange, buf);
 }
 
-// Error 9, naming the index and the array's size.
+// The index error, naming the index and the array's size.
 [[noreturn]] void IndexFatal(const double index[8], const int size[8], int dims) {
     // The sized dimensions, and any later one whose index is not 0.
     int shown = dims < 1 ? 1 : dims;
@@ -37,7 +37,7 @@ namespace {
         std::snprintf(buf, sizeof buf, "%s%d", k ? ", " : "", size[k]);
         n += buf;
     }
-    FatalError(9, "array index (" + i + ") outside the array's size (" + n + ")");
+    FatalError(kErrorIndex, "array index (" + i + ") outside the array's size (" + n + ")");
 }
 
 int TruncToInt(double v) {
@@ -101,7 +101,7 @@ template <typename T>
 T& WyArray<T>::operator()(double i1, double i2, double i3, double i4, double i5, double i6,
                           double i7, double i8) {
     const double idx[8] = {i1, i2, i3, i4, i5, i6, i7, i8};
-    if (m_size[0] == 0) FatalError(8, "an array was used before DIM");
+    if (m_size[0] == 0) FatalError(kErrorNotDimensioned, "an array was used before DIM");
     if (!m_data) IndexFatal(idx, m_size, m_dims);
     long long pos = 0;
     if (m_dense) {

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "frame/report.h"
+#include "core/report.h"
 #include "platform/platform.h"
 
 namespace __TARNEX__ {
