@@ -13,6 +13,8 @@ bool NodeHashTable::create(int bits) {
     if (bits > kMaxBits) bits = kMaxBits;
     if (bits < 0) bits = 0;
     bits &= ~1;
+    // An empty table of the same size has nothing but empty buckets already.
+    if (m_buckets && bits == m_bits && m_size == 0) return true;
     delete[] m_buckets;
     m_size = 0;
     m_bits = bits;
@@ -48,6 +50,15 @@ void NodeHashTable::releaseAll(NodeFactory& factory) {
 void NodeHashTable::clear() {
     const std::uint32_t n = bucketCount();
     for (std::uint32_t b = 0; b < n; ++b) m_buckets[b] = nullptr;
+    m_size = 0;
+}
+
+void NodeHashTable::clearNodesOf(const NodeFactory& factory) {
+    if (m_buckets)
+        for (std::uint32_t i = 0; i < factory.madeCount(); ++i) {
+            const Node* node = factory.made(i);
+            m_buckets[hash(node->x, node->y)] = nullptr;
+        }
     m_size = 0;
 }
 
