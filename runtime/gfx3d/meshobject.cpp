@@ -89,6 +89,10 @@ void MeshObjectX::Clear(bool release) {
     m_staticBuffer = 0;
     m_dynamicBuffer = 0;
     m_celTexture = 0;
+    if (release)
+        std::vector<CollisionTree>().swap(m_collisionTrees);
+    else
+        m_collisionTrees.clear();
 }
 
 // ---------------------------------------------------------------- reader

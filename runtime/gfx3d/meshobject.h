@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx3d/collisiontree.h"
 #include "gfx3d/queue.h"
 
 namespace __TARNEX__ {
@@ -138,6 +139,9 @@ public:
     std::int32_t m_coloringNeeded = 0;
     std::uint32_t m_celTexture = 0;
     float m_celRowScale = 0;
+    // The collision queries' index of each frame, built at the first query
+    // on the frame; emptied whenever the triangle lists are made again.
+    std::vector<CollisionTree> m_collisionTrees;
 };
 
 // Index of the table normal nearest to v (normalised first); ties go to the later index.

@@ -256,6 +256,7 @@ void MeshObject::AutoNormalsAfterCompression(bool normals, bool weld, bool tange
 // ---------------------------------------------------------------- triangles
 
 void MeshObjectX::PrepareTriangles() {
+    m_collisionTrees.clear();
     if (m_frames.Count() == 0) return;
     for (POLY_FRAME& f : m_frames) {
         f.m_triangles.Clear(false);
