@@ -32,9 +32,10 @@ namespace {
 
 // The frame's triangle list when the query may run on it (null otherwise):
 // a valid slot, a frame below the frame count, at least three nodes.
-const POLY_FRAME* QueryFrame(const Iridel3D& r, int slot, int frame) {
+const POLY_FRAME* QueryFrame(Iridel3D& r, int slot, int frame) {
     if (!Iridel3D::ValidSlot(slot)) return nullptr;
-    const MeshObjectX& m = r.m_meshes[slot];
+    MeshObjectX& m = r.m_meshes[slot];
+    m.EnsureTriangles();
     if (static_cast<unsigned>(frame) >= static_cast<unsigned>(m.m_frames.Count())) return nullptr;
     const POLY_FRAME& f = m.m_frames[frame];
     if (f.m_triangles.Count() < 3) return nullptr;

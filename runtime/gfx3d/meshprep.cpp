@@ -2,6 +2,8 @@
 // decoding, bounding spheres and the cel-shade ramp.
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -255,54 +257,124 @@ void MeshObject::AutoNormalsAfterCompression(bool normals, bool weld, bool tange
 
 // ---------------------------------------------------------------- triangles
 
+namespace {
+
+// Calls fn(kind, first, end) for every group of the frame's stream: the
+// drawn vertices first .. end - 1 (no marker among them) of a list, strip or
+// fan. The stream's first group is a list.
+template <typename Fn>
+void ForEachGroup(const MeshObject& m, const POLY_FRAME& f, Fn fn) {
+    // What each colour index opens: 0 nothing (a drawn vertex), else a group.
+    std::uint32_t kinds[256];
+    for (int c = 0; c < 256; ++c) {
+        const std::uint32_t colour = c < m.m_colours.Count() ? m.m_colours[c] : kWhite;
+        kinds[c] =
+            colour == kMarkerStrip || colour == kMarkerList || colour == kMarkerFan ? colour : 0;
+    }
+    const std::int32_t count = f.m_packed.Count();
+    const PACKED_VERTEX* packed = f.m_packed.Data();
+    std::uint32_t kind = kMarkerList;
+    std::int32_t first = 0;
+    std::uint32_t anyMarker = 0;
+    for (std::uint32_t k : kinds) anyMarker |= k;
+    // Without a marker in the table the stream is one list.
+    if (anyMarker == 0) first = count;
+    for (std::int32_t i = first; i < count; ++i) {
+        const std::uint32_t opens = kinds[packed[i].colour];
+        if (opens == 0) continue;
+        if (i > first) fn(kind, first, i);
+        kind = opens;
+        first = i + 1;
+    }
+    if (anyMarker == 0 && count > 0) fn(kMarkerList, 0, count);
+    if (anyMarker != 0 && count > first) fn(kind, first, count);
+}
+
+// Calls fn(i0, i1, i2) with the stream positions of every triangle of the
+// frame, in the order of the triangle list. Numbering a group's drawn
+// vertices 0, 1, 2 ...: list (0, 1, 2), (3, 4, 5) ...; strip (0, 1, 2),
+// (2, 1, 3), (2, 3, 4), (4, 3, 5) ...; fan (0, 1, 2), (0, 2, 3) ...; one or
+// two vertices left over at the end of a list make no triangle.
+template <typename Fn>
+void WalkTriangles(const MeshObject& m, const POLY_FRAME& f, Fn fn) {
+    ForEachGroup(m, f, [&](std::uint32_t kind, std::int32_t s, std::int32_t e) {
+        const std::int32_t n = e - s;
+        if (kind == kMarkerList) {
+            for (std::int32_t k = 0; k + 3 <= n; k += 3) fn(s + k, s + k + 1, s + k + 2);
+        } else if (kind == kMarkerStrip) {
+            for (std::int32_t k = 0; k + 3 <= n; ++k)
+                if (k % 2 == 0)
+                    fn(s + k, s + k + 1, s + k + 2);
+                else
+                    fn(s + k + 1, s + k, s + k + 2);
+        } else {
+            for (std::int32_t k = 0; k + 3 <= n; ++k) fn(s, s + k + 1, s + k + 2);
+        }
+    });
+}
+
+// The drawn vertices of a group that some triangle uses: all of a strip or
+// fan of three or more, a list's up to its last whole triangle.
+std::int32_t UsedOfGroup(std::uint32_t kind, std::int32_t n) {
+    if (n < 3) return 0;
+    return kind == kMarkerList ? n / 3 * 3 : n;
+}
+
+// The positions BuildNode gives a frame's bytes, per axis and byte value:
+// the same arithmetic, done 256 times instead of once a vertex.
+struct AxisTables {
+    float value[3][256];
+    explicit AxisTables(const POLY_FRAME& f) {
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 256; ++b)
+                value[a][b] = (static_cast<float>(b) - f.m_offset[a]) * f.m_scale[a];
+    }
+    void Position(const PACKED_VERTEX& p, float* out) const {
+        out[0] = value[0][p.x];
+        out[1] = value[1][p.y];
+        out[2] = value[2][p.z];
+    }
+};
+
+}  // namespace
+
 void MeshObjectX::PrepareTriangles() {
+    m_trianglesDue = false;
     m_collisionTrees.clear();
     if (m_frames.Count() == 0) return;
+    // 1-2. Every frame's stream decoded into its triangle list.
     for (POLY_FRAME& f : m_frames) {
         f.m_triangles.Clear(false);
-        POLY_NODE win[3];
-        int n = 0, parity = 0;
-        std::uint32_t kind = kMarkerList;
-        const std::int32_t count = f.m_packed.Count();
-        f.m_triangles.Reserve(count * 3);
-        for (std::int32_t i = 0; i < count; ++i) {
-            std::uint8_t ci = f.m_packed[i].colour;
-            std::uint32_t colour = ci < m_colours.Count() ? m_colours[ci] : kWhite;
-            if (colour == kMarkerStrip) {
-                kind = kMarkerStrip;
-                n = 0;
-                parity = 0;
-            } else if (colour == kMarkerList) {
-                kind = kMarkerList;
-                n = 0;
-            } else if (colour == kMarkerFan) {
-                kind = kMarkerFan;
-                n = 0;
-            } else {
-                BuildNode(*this, f, i, &win[n]);
-                if (++n == 3) {
-                    f.m_triangles.Add(win[0]);
-                    f.m_triangles.Add(win[1]);
-                    f.m_triangles.Add(win[2]);
-                    if (kind == kMarkerList) {
-                        n = 0;
-                    } else if (kind == kMarkerStrip) {
-                        n = 2;
-                        parity = 1 - parity;
-                        win[parity == 1 ? 0 : 1] = win[2];
-                    } else {
-                        n = 2;
-                        win[1] = win[2];
-                    }
-                }
-            }
-        }
+        std::int32_t triangles = 0;
+        WalkTriangles(*this, f, [&](std::int32_t, std::int32_t, std::int32_t) { ++triangles; });
+        POLY_NODE* out = nullptr;
+        if (!f.m_triangles.Append(3 * triangles, &out)) continue;
+        WalkTriangles(*this, f, [&](std::int32_t a, std::int32_t b, std::int32_t c) {
+            BuildNode(*this, f, a, out++);
+            BuildNode(*this, f, b, out++);
+            BuildNode(*this, f, c, out++);
+        });
     }
+    // 3. The work list: a copy of frame 0's list.
     m_work.Clear(false);
     const Queue<POLY_NODE>& first = m_frames[0].m_triangles;
-    m_work.Reserve(first.Count());
-    for (const POLY_NODE& node : first) m_work.Add(node);
+    POLY_NODE* work = nullptr;
+    if (m_work.Append(first.Count(), &work) && first.Count() > 0)
+        std::memcpy(work, first.Data(), sizeof(POLY_NODE) * std::size_t(first.Count()));
+    // 4. The colouring check.
     CheckIfColoringNeeded();
+}
+
+void MeshObjectX::PrepareTrianglesWhenUsed() {
+    m_work.Clear(false);
+    for (POLY_FRAME& f : m_frames) f.m_triangles.Clear(false);
+    m_collisionTrees.clear();
+    m_trianglesDue = m_frames.Count() > 0;
+    CheckIfColoringNeeded();
+}
+
+void MeshObjectX::EnsureTriangles() {
+    if (m_trianglesDue) PrepareTriangles();
 }
 
 void MeshObjectX::CheckIfColoringNeeded() {
@@ -314,23 +386,204 @@ void MeshObjectX::CheckIfColoringNeeded() {
         }
 }
 
+namespace {
+
+// Calls fn(p0, p1, p2) with the corner positions of each triangle of the
+// frame's list in list order: from the list, or (while it is due) decoded
+// from the packed stream as the list will hold them.
+template <typename Fn>
+void VisitTriangles(const MeshObjectX& m, const POLY_FRAME& f, Fn fn) {
+    if (!m.TrianglesDue()) {
+        const POLY_NODE* t = f.m_triangles.Data();
+        for (std::int32_t i = 0; i + 2 < f.m_triangles.Count(); i += 3)
+            fn(t[i].pos, t[i + 1].pos, t[i + 2].pos);
+        return;
+    }
+    const AxisTables axes(f);
+    const PACKED_VERTEX* packed = f.m_packed.Data();
+    WalkTriangles(m, f, [&](std::int32_t i0, std::int32_t i1, std::int32_t i2) {
+        float p[3][3];
+        axes.Position(packed[i0], p[0]);
+        axes.Position(packed[i1], p[1]);
+        axes.Position(packed[i2], p[2]);
+        fn(p[0], p[1], p[2]);
+    });
+}
+
+// How many triangles of its group use the group's k-th of n drawn vertices.
+std::uint64_t Uses(std::uint32_t kind, std::int32_t k, std::int32_t n) {
+    if (n < 3) return 0;
+    if (kind == kMarkerList) return k < n / 3 * 3 ? 1 : 0;
+    if (kind == kMarkerStrip) return std::uint64_t(std::min(k, n - 3) - std::max(0, k - 2) + 1);
+    if (k == 0) return std::uint64_t(n - 2);
+    return k == 1 || k == n - 1 ? 1 : 2;
+}
+
+// The sums over the corners of the frame's (due) triangle list, per axis, as
+// adding them one by one in list order into a double gives them; returns
+// the number of triangles.
+//
+// Each axis has at most 256 values, one per byte. When every partial sum of
+// that one-by-one addition is bound to be exact (all values multiples of the
+// smallest one's unit, the sum of their sizes within the double's 53 bits
+// of it), the sum is computed exactly from how often each byte is used;
+// otherwise the corners are added one by one.
+std::int64_t DueCornerSums(const MeshObject& m, const POLY_FRAME& f, double* sums) {
+    const AxisTables axes(f);
+    const PACKED_VERTEX* packed = f.m_packed.Data();
+    std::uint64_t uses[3][256] = {};
+    std::int64_t triangles = 0;
+    ForEachGroup(m, f, [&](std::uint32_t kind, std::int32_t s, std::int32_t e) {
+        const std::int32_t n = e - s;
+        if (n < 3) return;
+        triangles += kind == kMarkerList ? n / 3 : n - 2;
+        for (std::int32_t k = 0; k < n; ++k) {
+            const std::uint64_t u = kind == kMarkerList ? (k < n / 3 * 3) : Uses(kind, k, n);
+            const PACKED_VERTEX& p = packed[s + k];
+            uses[0][p.x] += u;
+            uses[1][p.y] += u;
+            uses[2][p.z] += u;
+        }
+    });
+    bool exact = true;
+    for (int a = 0; a < 3 && exact; ++a) {
+        int unit = INT32_MAX;  // exponent of the smallest unit in the last place
+        double size = 0;       // the sum of |value| x uses, rounded up
+        for (int b = 0; b < 256; ++b) {
+            const float v = axes.value[a][b];
+            if (uses[a][b] == 0 || v == 0.0f) continue;
+            if (!std::isfinite(v)) exact = false;
+            int e = 0;
+            std::frexp(v, &e);
+            unit = std::min(unit, e - 24);
+            size +=
+                std::fabs(static_cast<double>(v)) * static_cast<double>(uses[a][b]) * (1 + 1e-12);
+        }
+        if (unit == INT32_MAX) {
+            sums[a] = 0.0;
+            continue;
+        }
+        if (!(size < std::ldexp(1.0, 52 + unit))) {
+            exact = false;
+            break;
+        }
+        std::int64_t total = 0;
+        for (int b = 0; b < 256; ++b) {
+            const float v = axes.value[a][b];
+            if (uses[a][b] == 0 || v == 0.0f) continue;
+            total += static_cast<std::int64_t>(std::ldexp(static_cast<double>(v), -unit)) *
+                     static_cast<std::int64_t>(uses[a][b]);
+        }
+        sums[a] = std::ldexp(static_cast<double>(total), unit);
+    }
+    if (exact) return triangles;
+    double s0 = 0, s1 = 0, s2 = 0;
+    WalkTriangles(m, f, [&](std::int32_t i0, std::int32_t i1, std::int32_t i2) {
+        for (std::int32_t i : {i0, i1, i2}) {
+            float q[3];
+            axes.Position(packed[i], q);
+            s0 += q[0];
+            s1 += q[1];
+            s2 += q[2];
+        }
+    });
+    sums[0] = s0;
+    sums[1] = s1;
+    sums[2] = s2;
+    return triangles;
+}
+
+}  // namespace
+
 void MeshObjectX::CalcMaxRadius() {
     for (POLY_FRAME& f : m_frames) {
-        const Queue<POLY_NODE>& t = f.m_triangles;
-        double sum[3] = {0, 0, 0};
-        for (const POLY_NODE& node : t)
-            for (int a = 0; a < 3; ++a) sum[a] += node.pos[a];
-        // An empty frame gets the centre (0, 0, 0) and radius 0.
-        for (int a = 0; a < 3; ++a)
-            f.m_centre[a] = t.Count() ? static_cast<float>(sum[a] / t.Count()) : 0.0f;
-        float best = 0.0f;
-        for (const POLY_NODE& node : t) {
-            float d[3];
-            Sub(node.pos, f.m_centre, d);
-            float r = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-            if (r > best) best = r;
+        // Centre: the mean of the corners (a vertex counts once per triangle
+        // it is in), summed in list order.
+        double s0 = 0, s1 = 0, s2 = 0;
+        std::int64_t triangles = 0;
+        if (TrianglesDue()) {
+            double sums[3];
+            triangles = DueCornerSums(*this, f, sums);
+            s0 = sums[0];
+            s1 = sums[1];
+            s2 = sums[2];
+        } else {
+            VisitTriangles(*this, f, [&](const float* a, const float* b, const float* c) {
+                s0 += a[0];
+                s1 += a[1];
+                s2 += a[2];
+                s0 += b[0];
+                s1 += b[1];
+                s2 += b[2];
+                s0 += c[0];
+                s1 += c[1];
+                s2 += c[2];
+                ++triangles;
+            });
         }
-        f.m_radius = std::sqrt(best);
+        // A list's odd nodes (one or two past the last whole triangle) count too.
+        const std::int32_t whole = static_cast<std::int32_t>(3 * triangles);
+        if (!TrianglesDue())
+            for (std::int32_t i = whole; i < f.m_triangles.Count(); ++i) {
+                s0 += f.m_triangles[i].pos[0];
+                s1 += f.m_triangles[i].pos[1];
+                s2 += f.m_triangles[i].pos[2];
+            }
+        const std::int64_t nodes = TrianglesDue() ? 3 * triangles : f.m_triangles.Count();
+        // An empty frame gets the centre (0, 0, 0) and radius 0.
+        const double sum[3] = {s0, s1, s2};
+        for (int a = 0; a < 3; ++a)
+            f.m_centre[a] = nodes ? static_cast<float>(sum[a] / static_cast<double>(nodes)) : 0.0f;
+        // Radius: the largest distance from it (the same in any order).
+        const float c0 = f.m_centre[0], c1 = f.m_centre[1], c2 = f.m_centre[2];
+        auto dist2 = [&](const float* q) {
+            const float d0 = q[0] - c0, d1 = q[1] - c1, d2 = q[2] - c2;
+            return d0 * d0 + d1 * d1 + d2 * d2;
+        };
+        float b0 = 0, b1 = 0, b2 = 0;
+        if (TrianglesDue()) {
+            // Every vertex a triangle uses, once (a largest value does not
+            // depend on the order or on repeats); the squares per axis and
+            // byte are those dist2 makes, added in its order.
+            const AxisTables axes(f);
+            float square[3][256];
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 256; ++b) {
+                    const float d = axes.value[a][b] - f.m_centre[a];
+                    square[a][b] = d * d;
+                }
+            const PACKED_VERTEX* packed = f.m_packed.Data();
+            ForEachGroup(*this, f, [&](std::uint32_t kind, std::int32_t s, std::int32_t e) {
+                const std::int32_t end = s + UsedOfGroup(kind, e - s);
+                std::int32_t i = s;
+                for (; i + 1 < end; i += 2) {
+                    const PACKED_VERTEX& p = packed[i];
+                    const PACKED_VERTEX& q = packed[i + 1];
+                    const float r = square[0][p.x] + square[1][p.y] + square[2][p.z];
+                    const float t = square[0][q.x] + square[1][q.y] + square[2][q.z];
+                    if (r > b0) b0 = r;
+                    if (t > b1) b1 = t;
+                }
+                if (i < end) {
+                    const PACKED_VERTEX& p = packed[i];
+                    const float r = square[0][p.x] + square[1][p.y] + square[2][p.z];
+                    if (r > b2) b2 = r;
+                }
+            });
+        } else {
+            VisitTriangles(*this, f, [&](const float* a, const float* b, const float* c) {
+                const float ra = dist2(a), rb = dist2(b), rc = dist2(c);
+                if (ra > b0) b0 = ra;
+                if (rb > b1) b1 = rb;
+                if (rc > b2) b2 = rc;
+            });
+        }
+        if (!TrianglesDue())
+            for (std::int32_t i = whole; i < f.m_triangles.Count(); ++i) {
+                const float r = dist2(f.m_triangles[i].pos);
+                if (r > b0) b0 = r;
+            }
+        f.m_radius = std::sqrt(std::max(b0, std::max(b1, b2)));
     }
 }
 
