@@ -134,125 +134,173 @@ void AddTo(float sum[3], const float v[3]) {
 
 }  // namespace
 
+namespace {
+
+// The normal generator's state for one call: the accumulation table (the
+// colour field holds the key, normal, tangent and binormal the running sums;
+// an index by key finds the one entry the backward search of the table would
+// find, keys being unique in it) and the window over the stream. The table,
+// the group kind and the count since the last marker live for the whole
+// call; the window fill and the strip parity start again with each frame.
+class NormalGenerator {
+public:
+    NormalGenerator(MeshObject& m, bool normals, bool weld, bool tangents)
+        : m_mesh(m), m_normals(normals), m_weld(weld), m_tangents(tangents) {}
+
+    // 3. One frame: every stream position walked, then its indices written.
+    void Frame(POLY_FRAME& f) {
+        const std::int32_t count = f.m_packed.Count();
+        m_n = 0;
+        m_parity = 0;
+        m_ref.assign(static_cast<std::size_t>(count), -1);
+        for (std::int32_t i = 0; i < count; ++i) {
+            POLY_NODE node;
+            BuildNode(m_mesh, f, i, &node);
+            if (IsReserved(node.colour))
+                Marker(node.colour, i);
+            else
+                Vertex(f.m_packed[i], node, i);
+        }
+        WriteIndices(f);
+    }
+
+    void Release() { m_table.Clear(true); }
+
+private:
+    // A marker: the group kind becomes its value; its own reference is entry 0.
+    void Marker(std::uint32_t kind, std::int32_t i) {
+        m_kind = kind;
+        m_n = 0;
+        m_sinceMarker = 0;
+        m_parity = 0;
+        m_ref[static_cast<std::size_t>(i)] = 0;  // entry 0, when the table has one
+    }
+
+    // A drawn vertex: its entry, the window slot, and a triangle when full.
+    void Vertex(const PACKED_VERTEX& p, const POLY_NODE& node, std::int32_t i) {
+        const std::int32_t entry =
+            Entry(m_weld ? p.x + 256u * p.y + 65536u * p.z : static_cast<std::uint32_t>(i));
+        m_ref[static_cast<std::size_t>(i)] = entry;
+        std::memcpy(m_win[m_n].pos, node.pos, sizeof m_win[m_n].pos);
+        std::memcpy(m_win[m_n].tex, node.tex, sizeof m_win[m_n].tex);
+        m_win[m_n].entry = entry;
+        ++m_sinceMarker;
+        ++m_n;
+        if (m_sinceMarker == 3) {
+            // The group's first two vertices take their final normals from
+            // the third's entry. Only within this frame's stream.
+            // (A marker resets the count, so neither of them is one.)
+            for (std::int32_t back = i - 2; back < i; ++back)
+                if (back >= 0) m_ref[static_cast<std::size_t>(back)] = entry;
+        }
+        if (m_n == 3) Triangle();
+    }
+
+    // The table entry of a key, appended zeroed when new.
+    std::int32_t Entry(std::uint32_t key) {
+        auto found = m_byKey.find(key);
+        if (found != m_byKey.end()) return found->second;
+        POLY_NODE zero;
+        std::memset(&zero, 0, sizeof zero);
+        zero.colour = key;
+        m_table.Add(zero);
+        const std::int32_t entry = m_table.Count() - 1;
+        m_byKey.emplace(key, entry);
+        return entry;
+    }
+
+    // A full window: the generator's own order of corners, then the face
+    // normal and the texture directions added to the three entries; the
+    // window moves on by one.
+    void Triangle() {
+        m_n = 2;
+        m_parity = 1 - m_parity;
+        if (m_kind == kMarkerList) {
+            m_parity = 0;
+            m_n = 0;
+            m_sinceMarker = 0;
+        } else if (m_kind == kMarkerStrip && m_parity == 1) {
+            std::swap(m_win[0], m_win[1]);
+        }
+        float e1[3], e2[3];
+        Sub(m_win[1].pos, m_win[0].pos, e1);
+        Sub(m_win[2].pos, m_win[0].pos, e2);
+        if (m_normals) AddFaceNormal(e1, e2);
+        if (m_tangents) AddTextureDirections(e1, e2);
+        m_win[0] = m_win[1];
+        m_win[1] = m_win[2];
+    }
+
+    void AddFaceNormal(const float* e1, const float* e2) {
+        float face[3];
+        Cross(e1, e2, face);
+        const float len = std::sqrt(face[0] * face[0] + face[1] * face[1] + face[2] * face[2]);
+        if (len == 0.0f) return;  // a face of no area adds nothing
+        face[0] /= len;
+        face[1] /= len;
+        face[2] /= len;
+        for (const WindowSlot& s : m_win) AddTo(m_table[s.entry].normal, face);
+    }
+
+    void AddTextureDirections(const float* e1, const float* e2) {
+        const float du1 = m_win[1].tex[0] - m_win[0].tex[0],
+                    dv1 = m_win[1].tex[1] - m_win[0].tex[1];
+        const float du2 = m_win[2].tex[0] - m_win[0].tex[0],
+                    dv2 = m_win[2].tex[1] - m_win[0].tex[1];
+        const float d = du1 * dv2 - du2 * dv1;
+        if (!(std::fabs(d) > 0.00001f)) return;  // texture-space determinant too small
+        float t[3], b[3];
+        for (int a = 0; a < 3; ++a) {
+            t[a] = (dv2 * e1[a] - dv1 * e2[a]) / d;
+            b[a] = (du1 * e2[a] - du2 * e1[a]) / d;
+        }
+        for (const WindowSlot& s : m_win) {
+            AddTo(m_table[s.entry].tangent, t);
+            AddTo(m_table[s.entry].binormal, b);
+        }
+    }
+
+    // After the frame's stream: the nearest table normal of each vertex's sums.
+    void WriteIndices(POLY_FRAME& f) {
+        for (std::int32_t i = 0; i < f.m_packed.Count(); ++i) {
+            const std::int32_t e = m_ref[static_cast<std::size_t>(i)];
+            if (e < 0 || e >= m_table.Count()) continue;  // a marker before any vertex
+            PACKED_VERTEX& p = f.m_packed[i];
+            if (m_normals) p.normal = static_cast<std::uint8_t>(NearestNormal(m_table[e].normal));
+            if (m_tangents) {
+                p.binormal = static_cast<std::uint8_t>(NearestNormal(m_table[e].binormal));
+                p.tangent = static_cast<std::uint8_t>(NearestNormal(m_table[e].tangent));
+            }
+        }
+    }
+
+    MeshObject& m_mesh;
+    const bool m_normals, m_weld, m_tangents;
+    Queue<POLY_NODE> m_table;
+    std::unordered_map<std::uint32_t, std::int32_t> m_byKey;
+    std::uint32_t m_kind = kMarkerList;
+    int m_sinceMarker = 0;
+    int m_n = 0, m_parity = 0;
+    WindowSlot m_win[3] = {};
+    std::vector<std::int32_t> m_ref;  // table entry of each stream position (-1: none)
+};
+
+}  // namespace
+
 void MeshObject::AutoNormalsAfterCompression(bool normals, bool weld, bool tangents) {
+    // 1. What is asked for and not done yet.
     if (m_frames.Count() == 0 || m_frames[0].m_packed.Count() == 0) return;
     if (normals && m_normalsDone == 1) normals = false;
     const PACKED_VERTEX& first = m_frames[0].m_packed[0];
     if (tangents && (first.tangent != 0 || first.binormal != 0)) tangents = false;
     if (!normals && !tangents) return;
+    // 2-3. Every frame through one generator.
     m_normalsDone = 1;
-
-    // The accumulation table: colour holds the key, normal, tangent and
-    // binormal the running sums. The index by key finds the one entry the
-    // backward search of the table would find (keys are unique in it).
-    Queue<POLY_NODE> table;
-    std::unordered_map<std::uint32_t, std::int32_t> byKey;
-    std::uint32_t kind = kMarkerList;
-    int sinceMarker = 0;
-    WindowSlot win[3] = {};
-    std::vector<std::int32_t> ref;  // table entry of each stream position (-1: none)
-
-    for (POLY_FRAME& f : m_frames) {
-        const std::int32_t count = f.m_packed.Count();
-        int n = 0, parity = 0;
-        ref.assign(static_cast<std::size_t>(count), -1);
-        for (std::int32_t i = 0; i < count; ++i) {
-            POLY_NODE node;
-            BuildNode(*this, f, i, &node);
-            if (IsReserved(node.colour)) {
-                kind = node.colour;
-                n = 0;
-                sinceMarker = 0;
-                parity = 0;
-                ref[i] = 0;  // entry 0, when the table has one
-                continue;
-            }
-            const PACKED_VERTEX& p = f.m_packed[i];
-            std::uint32_t key =
-                weld ? p.x + 256u * p.y + 65536u * p.z : static_cast<std::uint32_t>(i);
-            auto found = byKey.find(key);
-            std::int32_t entry;
-            if (found != byKey.end()) {
-                entry = found->second;
-            } else {
-                POLY_NODE zero;
-                std::memset(&zero, 0, sizeof zero);
-                zero.colour = key;
-                table.Add(zero);
-                entry = table.Count() - 1;
-                byKey.emplace(key, entry);
-            }
-            ref[i] = entry;
-            std::memcpy(win[n].pos, node.pos, sizeof win[n].pos);
-            std::memcpy(win[n].tex, node.tex, sizeof win[n].tex);
-            win[n].entry = entry;
-            ++sinceMarker;
-            ++n;
-            if (sinceMarker == 3) {
-                // The group's first two vertices take their final normals from
-                // the third's entry. Only within this frame's stream.
-                // (A marker resets the count, so neither of them is one.)
-                for (std::int32_t back = i - 2; back < i; ++back)
-                    if (back >= 0) ref[back] = entry;
-            }
-            if (n == 3) {
-                n = 2;
-                parity = 1 - parity;
-                if (kind == kMarkerList) {
-                    parity = 0;
-                    n = 0;
-                    sinceMarker = 0;
-                } else if (kind == kMarkerStrip && parity == 1) {
-                    std::swap(win[0], win[1]);
-                }
-                float e1[3], e2[3];
-                Sub(win[1].pos, win[0].pos, e1);
-                Sub(win[2].pos, win[0].pos, e2);
-                if (normals) {
-                    float face[3];
-                    Cross(e1, e2, face);
-                    float len =
-                        std::sqrt(face[0] * face[0] + face[1] * face[1] + face[2] * face[2]);
-                    if (len != 0.0f) {
-                        face[0] /= len;
-                        face[1] /= len;
-                        face[2] /= len;
-                        for (const WindowSlot& s : win) AddTo(table[s.entry].normal, face);
-                    }
-                }
-                if (tangents) {
-                    float du1 = win[1].tex[0] - win[0].tex[0], dv1 = win[1].tex[1] - win[0].tex[1];
-                    float du2 = win[2].tex[0] - win[0].tex[0], dv2 = win[2].tex[1] - win[0].tex[1];
-                    float d = du1 * dv2 - du2 * dv1;
-                    if (std::fabs(d) > 0.00001f) {
-                        float t[3], b[3];
-                        for (int a = 0; a < 3; ++a) {
-                            t[a] = (dv2 * e1[a] - dv1 * e2[a]) / d;
-                            b[a] = (du1 * e2[a] - du2 * e1[a]) / d;
-                        }
-                        for (const WindowSlot& s : win) {
-                            AddTo(table[s.entry].tangent, t);
-                            AddTo(table[s.entry].binormal, b);
-                        }
-                    }
-                }
-                win[0] = win[1];
-                win[1] = win[2];
-            }
-        }
-        for (std::int32_t i = 0; i < count; ++i) {
-            std::int32_t e = ref[i];
-            if (e < 0 || e >= table.Count()) continue;  // a marker before any vertex
-            PACKED_VERTEX& p = f.m_packed[i];
-            if (normals) p.normal = static_cast<std::uint8_t>(NearestNormal(table[e].normal));
-            if (tangents) {
-                p.binormal = static_cast<std::uint8_t>(NearestNormal(table[e].binormal));
-                p.tangent = static_cast<std::uint8_t>(NearestNormal(table[e].tangent));
-            }
-        }
-    }
+    NormalGenerator generator(*this, normals, weld, tangents);
+    for (POLY_FRAME& f : m_frames) generator.Frame(f);
+    // 4. The triangle lists again, then the table goes.
     PrepareTriangles();
-    table.Clear(true);
+    generator.Release();
 }
 
 // ---------------------------------------------------------------- triangles
@@ -388,28 +436,6 @@ void MeshObjectX::CheckIfColoringNeeded() {
 
 namespace {
 
-// Calls fn(p0, p1, p2) with the corner positions of each triangle of the
-// frame's list in list order: from the list, or (while it is due) decoded
-// from the packed stream as the list will hold them.
-template <typename Fn>
-void VisitTriangles(const MeshObjectX& m, const POLY_FRAME& f, Fn fn) {
-    if (!m.TrianglesDue()) {
-        const POLY_NODE* t = f.m_triangles.Data();
-        for (std::int32_t i = 0; i + 2 < f.m_triangles.Count(); i += 3)
-            fn(t[i].pos, t[i + 1].pos, t[i + 2].pos);
-        return;
-    }
-    const AxisTables axes(f);
-    const PACKED_VERTEX* packed = f.m_packed.Data();
-    WalkTriangles(m, f, [&](std::int32_t i0, std::int32_t i1, std::int32_t i2) {
-        float p[3][3];
-        axes.Position(packed[i0], p[0]);
-        axes.Position(packed[i1], p[1]);
-        axes.Position(packed[i2], p[2]);
-        fn(p[0], p[1], p[2]);
-    });
-}
-
 // How many triangles of its group use the group's k-th of n drawn vertices.
 std::uint64_t Uses(std::uint32_t kind, std::int32_t k, std::int32_t n) {
     if (n < 3) return 0;
@@ -495,95 +521,72 @@ std::int64_t DueCornerSums(const MeshObject& m, const POLY_FRAME& f, double* sum
 
 }  // namespace
 
+namespace {
+
+// Centre: the mean of the corners (an empty frame gets (0, 0, 0)).
+void Mean(const double* sum, std::int64_t nodes, float* centre) {
+    for (int a = 0; a < 3; ++a)
+        centre[a] = nodes ? static_cast<float>(sum[a] / static_cast<double>(nodes)) : 0.0f;
+}
+
+// The sphere of a built list: the mean of its nodes (a vertex counts once per
+// triangle it is in) and the largest distance from it.
+void ListSphere(POLY_FRAME& f) {
+    double sum[3] = {0, 0, 0};
+    for (const POLY_NODE& node : f.m_triangles)
+        for (int a = 0; a < 3; ++a) sum[a] += node.pos[a];
+    Mean(sum, f.m_triangles.Count(), f.m_centre);
+    float best = 0.0f;
+    for (const POLY_NODE& node : f.m_triangles) {
+        float d[3];
+        Sub(node.pos, f.m_centre, d);
+        const float r = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        if (r > best) best = r;
+    }
+    f.m_radius = std::sqrt(best);
+}
+
+// The same sphere while the list is due, from the packed stream: the sums
+// as DueCornerSums gives them, and the largest distance over the vertices
+// a triangle uses, each once (a largest value depends neither on the order
+// nor on repeats), from squares per axis and byte made as ListSphere makes
+// them and added in its order.
+void DueSphere(const MeshObject& m, POLY_FRAME& f) {
+    double sum[3];
+    Mean(sum, 3 * DueCornerSums(m, f, sum), f.m_centre);
+    const AxisTables axes(f);
+    float square[3][256];
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 256; ++b) {
+            const float d = axes.value[a][b] - f.m_centre[a];
+            square[a][b] = d * d;
+        }
+    const PACKED_VERTEX* packed = f.m_packed.Data();
+    auto dist2 = [&](const PACKED_VERTEX& p) {
+        return square[0][p.x] + square[1][p.y] + square[2][p.z];
+    };
+    float b0 = 0, b1 = 0;
+    ForEachGroup(m, f, [&](std::uint32_t kind, std::int32_t s, std::int32_t e) {
+        const std::int32_t end = s + UsedOfGroup(kind, e - s);
+        std::int32_t i = s;
+        for (; i + 1 < end; i += 2) {
+            const float r = dist2(packed[i]), t = dist2(packed[i + 1]);
+            if (r > b0) b0 = r;
+            if (t > b1) b1 = t;
+        }
+        if (i < end && dist2(packed[i]) > b0) b0 = dist2(packed[i]);
+    });
+    f.m_radius = std::sqrt(std::max(b0, b1));
+}
+
+}  // namespace
+
 void MeshObjectX::CalcMaxRadius() {
     for (POLY_FRAME& f : m_frames) {
-        // Centre: the mean of the corners (a vertex counts once per triangle
-        // it is in), summed in list order.
-        double s0 = 0, s1 = 0, s2 = 0;
-        std::int64_t triangles = 0;
-        if (TrianglesDue()) {
-            double sums[3];
-            triangles = DueCornerSums(*this, f, sums);
-            s0 = sums[0];
-            s1 = sums[1];
-            s2 = sums[2];
-        } else {
-            VisitTriangles(*this, f, [&](const float* a, const float* b, const float* c) {
-                s0 += a[0];
-                s1 += a[1];
-                s2 += a[2];
-                s0 += b[0];
-                s1 += b[1];
-                s2 += b[2];
-                s0 += c[0];
-                s1 += c[1];
-                s2 += c[2];
-                ++triangles;
-            });
-        }
-        // A list's odd nodes (one or two past the last whole triangle) count too.
-        const std::int32_t whole = static_cast<std::int32_t>(3 * triangles);
-        if (!TrianglesDue())
-            for (std::int32_t i = whole; i < f.m_triangles.Count(); ++i) {
-                s0 += f.m_triangles[i].pos[0];
-                s1 += f.m_triangles[i].pos[1];
-                s2 += f.m_triangles[i].pos[2];
-            }
-        const std::int64_t nodes = TrianglesDue() ? 3 * triangles : f.m_triangles.Count();
-        // An empty frame gets the centre (0, 0, 0) and radius 0.
-        const double sum[3] = {s0, s1, s2};
-        for (int a = 0; a < 3; ++a)
-            f.m_centre[a] = nodes ? static_cast<float>(sum[a] / static_cast<double>(nodes)) : 0.0f;
-        // Radius: the largest distance from it (the same in any order).
-        const float c0 = f.m_centre[0], c1 = f.m_centre[1], c2 = f.m_centre[2];
-        auto dist2 = [&](const float* q) {
-            const float d0 = q[0] - c0, d1 = q[1] - c1, d2 = q[2] - c2;
-            return d0 * d0 + d1 * d1 + d2 * d2;
-        };
-        float b0 = 0, b1 = 0, b2 = 0;
-        if (TrianglesDue()) {
-            // Every vertex a triangle uses, once (a largest value does not
-            // depend on the order or on repeats); the squares per axis and
-            // byte are those dist2 makes, added in its order.
-            const AxisTables axes(f);
-            float square[3][256];
-            for (int a = 0; a < 3; ++a)
-                for (int b = 0; b < 256; ++b) {
-                    const float d = axes.value[a][b] - f.m_centre[a];
-                    square[a][b] = d * d;
-                }
-            const PACKED_VERTEX* packed = f.m_packed.Data();
-            ForEachGroup(*this, f, [&](std::uint32_t kind, std::int32_t s, std::int32_t e) {
-                const std::int32_t end = s + UsedOfGroup(kind, e - s);
-                std::int32_t i = s;
-                for (; i + 1 < end; i += 2) {
-                    const PACKED_VERTEX& p = packed[i];
-                    const PACKED_VERTEX& q = packed[i + 1];
-                    const float r = square[0][p.x] + square[1][p.y] + square[2][p.z];
-                    const float t = square[0][q.x] + square[1][q.y] + square[2][q.z];
-                    if (r > b0) b0 = r;
-                    if (t > b1) b1 = t;
-                }
-                if (i < end) {
-                    const PACKED_VERTEX& p = packed[i];
-                    const float r = square[0][p.x] + square[1][p.y] + square[2][p.z];
-                    if (r > b2) b2 = r;
-                }
-            });
-        } else {
-            VisitTriangles(*this, f, [&](const float* a, const float* b, const float* c) {
-                const float ra = dist2(a), rb = dist2(b), rc = dist2(c);
-                if (ra > b0) b0 = ra;
-                if (rb > b1) b1 = rb;
-                if (rc > b2) b2 = rc;
-            });
-        }
-        if (!TrianglesDue())
-            for (std::int32_t i = whole; i < f.m_triangles.Count(); ++i) {
-                const float r = dist2(f.m_triangles[i].pos);
-                if (r > b0) b0 = r;
-            }
-        f.m_radius = std::sqrt(std::max(b0, std::max(b1, b2)));
+        if (TrianglesDue())
+            DueSphere(*this, f);
+        else
+            ListSphere(f);
     }
 }
 
