@@ -19,6 +19,8 @@ constexpr float kSlackPerEdge = 0.01f;
 // make the line test's rounding large: such triangles are tested by every
 // line query.
 constexpr double kFlatCorner = 1e-2;
+// Edges shorter than 1e-9 (squared below this) are tested by every line query too.
+constexpr float kShortestEdge2 = 1e-18f;
 
 float Sub(const float* a, const float* b, int k) {
     return a[k] - b[k];
@@ -30,21 +32,21 @@ double Length2(const float* a, const float* b) {
     return s;
 }
 
-// True when the line test's two edge vectors (as it computes them) are far
-// enough from parallel that its answer stays near the triangle.
+// True when the line test's two edge vectors, in the single precision it
+// computes them in, are long enough for their products not to underflow and
+// far enough from parallel that its answer stays near the triangle.
 bool WellShaped(const CollisionTree::Triangle& t) {
     float u[3], v[3];
     for (int k = 0; k < 3; ++k) {
         u[k] = Sub(t.p[1], t.p[0], k);
         v[k] = Sub(t.p[2], t.p[0], k);
     }
-    double uu = 0, vv = 0, uv = 0;
-    for (int k = 0; k < 3; ++k) {
-        uu += double(u[k]) * u[k];
-        vv += double(v[k]) * v[k];
-        uv += double(u[k]) * v[k];
-    }
-    return uu * vv - uv * uv >= kFlatCorner * uu * vv && uu * vv > 0;
+    const float uu = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
+    const float vv = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    const float uv = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+    if (!(uu >= kShortestEdge2) || !(vv >= kShortestEdge2)) return false;
+    const double area2 = double(uu) * vv - double(uv) * uv;
+    return area2 >= kFlatCorner * double(uu) * vv;
 }
 
 }  // namespace

@@ -80,6 +80,9 @@ Mesh Awkward(std::mt19937& rng) {
         }
     }
     m.insert(m.end(), {At(-50, 0.1f, -50), At(50, 0.1f, -50), At(0, 0.1f, 80)});
+    // Thinner than single precision can square: edge products that underflow.
+    m.insert(m.end(), {At(0, 0.9f, 0), At(0, 0, 0), At(0, 0.9f, 1.86e-41f)});
+    m.insert(m.end(), {At(0.5f, 0, 0), At(0.5f, 1, 0), At(0.5f + 1e-30f, 0.5f, 1e-30f)});
     return m;
 }
 
