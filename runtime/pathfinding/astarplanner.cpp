@@ -70,12 +70,12 @@ bool AStarPlanner::run() {
         if (interrupted(n, key, &expanded)) return false;
         // e. Its neighbours; f. closed.
         expand(n);
-        m_closed.add(n);
+        ++m_closedCount;
     }
 }
 
 bool AStarPlanner::finishAtGoal(Node* n) {
-    m_closed.add(n);
+    ++m_closedCount;
     m_goal = n;
     m_done = true;
     return true;
@@ -131,11 +131,7 @@ void AStarPlanner::reach(Node* n, std::int32_t x, std::int32_t y, float g, float
     if (!known->open) {
         // Closed: a cheaper way reopens it.
         if (!room) return;
-        NodeHashIterator closed(m_closed);
-        const Node* found = closed.find(x, y);
-        assert(found == known);
-        (void)found;
-        closed.remove();
+        --m_closedCount;
     }
     // On the open list it moves to its new place; from the closed set it
     // goes back onto the list.

@@ -53,15 +53,6 @@ void NodeHashTable::clear() {
     m_size = 0;
 }
 
-void NodeHashTable::clearNodesOf(const NodeFactory& factory) {
-    if (m_buckets)
-        for (std::uint32_t i = 0; i < factory.madeCount(); ++i) {
-            const Node* node = factory.made(i);
-            m_buckets[hash(node->x, node->y)] = nullptr;
-        }
-    m_size = 0;
-}
-
 Node* NodeHashIterator::find(std::int32_t x, std::int32_t y) {
     m_node = nullptr;
     m_link = nullptr;

@@ -36,10 +36,6 @@ public:
     void releaseAll(NodeFactory& factory);
     // Forgets every node without returning it anywhere.
     void clear();
-    // The same, clearing only the buckets of the nodes the factory has made:
-    // right when every node in the table is one of them, and far cheaper
-    // than clear() when a search reached few cells.
-    void clearNodesOf(const NodeFactory& factory);
 
     std::uint32_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }

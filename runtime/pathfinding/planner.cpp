@@ -34,11 +34,11 @@ bool Planner::createMap(const Description& d) {
         return false;
     }
 
-    // 3. Pool, open list and closed set.
+    // 3. Pool and open list.
     const std::uint32_t pool = d.nodePoolSize ? d.nodePoolSize : std::uint32_t(cells);
     const std::uint32_t open = d.openListSize ? d.openListSize : std::uint32_t(cells);
     m_open.reset(open);
-    if (!m_factory.allocate(pool) || !m_closed.create(d.hashBits)) {
+    if (!m_factory.allocate(pool)) {
         unloadMap();
         return false;
     }
@@ -92,7 +92,7 @@ void Planner::forgetSearch() {
             const Node* node = m_factory.made(i);
             m_cellNodes[cellIndex(node->x, node->y)] = nullptr;
         }
-    m_closed.clearNodesOf(m_factory);
+    m_closedCount = 0;
     m_factory.releaseAll();
     m_goal = nullptr;
 }
@@ -140,11 +140,13 @@ bool Planner::fillOpen(std::int32_t* buffer, std::int32_t value) const {
     return true;
 }
 
-bool Planner::fillClosed(std::int32_t* buffer, std::int32_t value) {
+bool Planner::fillClosed(std::int32_t* buffer, std::int32_t value) const {
     if (!buffer) return false;
-    NodeHashIterator it(m_closed);
-    for (Node* node = it.begin(); node; node = it.next())
-        buffer[cellIndex(node->x, node->y)] = value;
+    // Every node made is on the open list or closed.
+    for (std::uint32_t i = 0; i < m_factory.madeCount(); ++i) {
+        const Node* node = m_factory.made(i);
+        if (!node->open) buffer[cellIndex(node->x, node->y)] = value;
+    }
     return true;
 }
 

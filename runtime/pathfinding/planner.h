@@ -2,9 +2,10 @@
 //
 // A Planner owns a float copy of a cost grid (blocked cells -1, passable ones
 // scaled into (0, 1]), the search description, the open list (smallest f
-// first, the oldest among equal f), the closed set (a NodeHashTable), a fixed
-// node pool and the node of each cell. Life: createMap, initialize, run (again
-// after a false return), cleanup. Subclasses implement the search in run().
+// first, the oldest among equal f), a fixed node pool and the node of each
+// cell, whose state tells open from closed (so no lookup searches a closed
+// set; Description::hashBits is kept for the interface and not used). Life: createMap, initialize,
+// run (again after a false return), cleanup. Subclasses implement the search in run().
 //
 // A planner keeps its storage from one createMap to the next while the grid
 // does not grow, so that searches on the same grid allocate nothing.
@@ -66,12 +67,12 @@ public:
     // Nodes from the goal back to the start (0 without a goal).
     std::uint32_t getPathSize() const;
     std::uint32_t getOpenSize() const { return m_open.size(); }
-    std::uint32_t getClosedSize() const { return m_closed.size(); }
+    std::uint32_t getClosedSize() const { return m_closedCount; }
     // Write value into the cells (index y x width + x of a width x height
     // buffer) of the path, the open list or the closed set; false for null.
     bool fillPath(std::int32_t* buffer, std::int32_t value) const;
     bool fillOpen(std::int32_t* buffer, std::int32_t value) const;
-    bool fillClosed(std::int32_t* buffer, std::int32_t value);
+    bool fillClosed(std::int32_t* buffer, std::int32_t value) const;
 
     // The open nodes in the order the search takes them, the next one first.
     std::vector<const Node*> getOpenInOrder() const { return m_open.inOrder(); }
@@ -106,7 +107,7 @@ protected:
     std::uint32_t m_numSlices = 0;
     double m_runningTime = 0.0;  // kept for the interface; nothing measures it
     OpenList m_open;
-    NodeHashTable m_closed;
+    std::uint32_t m_closedCount = 0;  // reached nodes not on the open list
     Node* m_goal = nullptr;
     // The node of each cell (width x height, index y x width + x), null for a
     // cell the search has not reached; lets the search skip looking for nodes
