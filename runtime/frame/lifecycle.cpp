@@ -1,7 +1,6 @@
 // Start-up, the window procedure and shutdown.
 #include "frame/lifecycle.h"
 
-#include <GL/gl.h>
 #include <tarnex/files.h>
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
@@ -134,7 +133,7 @@ double __GlobalInit(void* instance, void*, const char*, int, const char* title) 
     LOADFONT("smalfont.bmp", 0);
 
     // 14. A cleared first frame.
-    glClear(GL_COLOR_BUFFER_BIT);
+    Iridel.ClearBackBuffer(false);
     Iridel.FlipScreens();
     Iridel.Make2DViewport(0, 0, 0, 0);
 

@@ -1,11 +1,14 @@
 // Frame presentation, the frame-rate limiter, the clock and the 2D viewport.
-#include <GL/gl.h>
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
+
+#include <cmath>
 
 #include "gfx2d/opengliridel.h"
 #include "gfx2d/util2d.h"
 #include "gfx3d/iridel3d.h"
+#include "gl/gl.h"
+#include "gl/state.h"
 #include "input/dxinput.h"
 #include "net/hknetwork.h"
 #include "platform/platform.h"
@@ -40,11 +43,23 @@ bool OpenGLIridel::WinMessages() {
     return true;
 }
 
+void OpenGLIridel::AdvanceFrameTime(double now) {
+    m_nextFrameTime += m_frameInterval;
+    if (!(m_frameInterval > 0) || m_nextFrameTime >= now) return;
+    // A late frame: on to the first whole interval at or after now, counted
+    // with one division (adding a tiny interval one step at a time would not
+    // end for a very high rate).
+    double steps = std::ceil((now - m_nextFrameTime) / m_frameInterval);
+    double next = m_nextFrameTime + steps * m_frameInterval;
+    if (next < now) next = m_nextFrameTime + (steps + 1) * m_frameInterval;
+    m_nextFrameTime = next;
+}
+
 double OpenGLIridel::FlipScreens() {
     glFlush();
     plat::OnFrameEnd();
     plat::SwapBuffers();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ClearBackBuffer(true);
     double t0 = AccurateTime();
     double now = t0;
     WinMessages();
@@ -52,10 +67,12 @@ double OpenGLIridel::FlipScreens() {
         WinMessages();
         now = AccurateTime();
     }
-    m_nextFrameTime += m_frameInterval;
-    if (m_frameInterval > 0)
-        while (m_nextFrameTime < now) m_nextFrameTime += m_frameInterval;
+    AdvanceFrameTime(now);
     return 1 + (now - t0);
+}
+
+void OpenGLIridel::ClearBackBuffer(bool depthToo) {
+    glClear(depthToo ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
 }
 
 void OpenGLIridel::Make2DViewport(std::int16_t x, std::int16_t y, std::int16_t width,
@@ -69,28 +86,11 @@ void OpenGLIridel::Make2DViewport(std::int16_t x, std::int16_t y, std::int16_t w
     m_vpW = width;
     m_vpH = height;
     if (!m_context) return;
-    glViewport(x, m_height - height - y, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width, -height, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-
+    gl::LoadViewport(x, m_height - height - y, width, height,
+                     {gl::Projection::kOrtho, 0, double(width), -double(height), 0, -1, 1});
     glEnable(GL_TEXTURE_2D);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.0f);
-    glColor4f(1, 1, 1, 1);
-    glClearColor(0, 0, 0, 1);
-    glShadeModel(GL_FLAT);
-    for (GLenum cap :
-         {GL_DITHER, GL_FOG, GL_LINE_SMOOTH, GL_POINT_SMOOTH, GL_POLYGON_SMOOTH, GL_STENCIL_TEST,
-          GL_POLYGON_OFFSET_POINT, GL_COLOR_MATERIAL, GL_AUTO_NORMAL, GL_NORMALIZE, GL_LIGHTING})
-        glDisable(cap);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
-    glHint(GL_POLYGON_SMOOTH_HINT, GL_FASTEST);
+    ForgetTextureState();
+    gl::SetBaseState({false, 0.0f, false, GL_FASTEST});
 }
 
 // ---------------------------------------------------------------- commands

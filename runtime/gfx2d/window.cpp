@@ -1,12 +1,12 @@
 // OpenGLIridel: construction, the rendering context and the display modes.
-#include <GL/gl.h>
 #include <tarnex/frame.h>
 
 #include <cmath>
 #include <cstring>
 
-#include "gfx2d/glext.h"
 #include "gfx2d/opengliridel.h"
+#include "gl/gl.h"
+#include "gl/glext.h"
 #include "platform/platform.h"
 
 namespace __TARNEX__ {

@@ -1,16 +1,15 @@
 // The mesh model: the DDD reader and writer, clearing, node construction.
 #include "gfx3d/meshobject.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "gfx2d/glext.h"
 #include "gfx3d/ddd.h"
+#include "gl/gl.h"
+#include "gl/glext.h"
 
 namespace __TARNEX__ {
 

@@ -1,7 +1,5 @@
 // Mesh preparation: packing full vertices, the normal generator, triangle
 // decoding, bounding spheres and the cel-shade ramp.
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "gfx3d/meshobject.h"
+#include "gl/gl.h"
 
 namespace __TARNEX__ {
 

@@ -1,12 +1,13 @@
 // What a mesh slot does with OpenGL objects, on a real context (under Xvfb).
-#include <GL/gl.h>
+#include "gl/gl.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <vector>
 
-#include "gfx2d/glext.h"
 #include "gfx3d/iridel3d.h"
+#include "gl/glext.h"
 #include "mesh_support.h"
 #include "platform/platform.h"
 #include "support/tempdir.h"

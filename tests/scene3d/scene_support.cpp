@@ -56,6 +56,7 @@ void SolidTexture(int slot, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    Iridel.ForgetTextureState();
 }
 
 void AddSquare(const float* c, const float* a, const float* b, double colour) {

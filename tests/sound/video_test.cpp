@@ -2,7 +2,6 @@
 // in its rectangle, the end, the commands' results, and skipping by key.
 #include "sound/video.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <tarnex/gfx2d.h>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "gfx2d/opengliridel.h"
+#include "gl/gl.h"
 #include "input/dxinput.h"
 #include "platform/audio.h"
 #include "platform/media.h"

@@ -1,5 +1,4 @@
 // The renderer on a real window and OpenGL context (run under Xvfb).
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <tarnex/frame.h>
@@ -9,8 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "gfx2d/glext.h"
 #include "gfx2d/opengliridel.h"
+#include "gl/gl.h"
+#include "gl/glext.h"
 #include "platform/platform.h"
 #include "support/tempdir.h"
 
