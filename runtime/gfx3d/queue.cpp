@@ -19,9 +19,11 @@ struct Kept {
     std::mutex lock;
 };
 
+// Never destroyed: meshes of static objects give their storage back during
+// static destruction, after any function-local static would be gone.
 Kept& TheKept() {
-    static Kept kept;
-    return kept;
+    static Kept* kept = new Kept;
+    return *kept;
 }
 
 std::size_t SizeOf(void* raw) {
