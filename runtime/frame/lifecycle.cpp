@@ -168,7 +168,7 @@ void __EndProgram() {
 }
 
 double END() {
-    __Error(0);
+    __Error(kErrorEnded);
     __EndProgram();
 }
 

@@ -4,15 +4,12 @@
 
 #include <cmath>
 
+#include "core/framehooks.h"
 #include "gfx2d/opengliridel.h"
 #include "gfx2d/util2d.h"
-#include "gfx3d/iridel3d.h"
 #include "gl/gl.h"
 #include "gl/state.h"
-#include "input/dxinput.h"
-#include "net/hknetwork.h"
 #include "platform/platform.h"
-#include "sound/sfxsound.h"
 
 namespace __TARNEX__ {
 
@@ -39,7 +36,7 @@ bool OpenGLIridel::WinMessages() {
     plat::PumpEvents();
     // The session's network traffic is handled with the window's messages, so
     // it goes on while the game draws frames or waits.
-    if (pHkNet) pHkNet->KeepAlive();
+    RunFrameHook(FrameHook::ServiceSession);
     return true;
 }
 
@@ -99,22 +96,14 @@ void SHOWSCREEN() {
     __g_LastTime = __g_ThisTime;
     __g_ThisTime = Iridel.AccurateTime();
     // 2. Music that has played to its end starts again.
-    RestartFinishedMusic();
+    RunFrameHook(FrameHook::RestartMusic);
     // 3. The keyboard poll and the input's new frame; Escape or left Alt + F4 end the run.
-    if (pDXin) {
-        pDXin->GetKeyboardStatus();
-        pDXin->NewFrame();
-        if (pDXin->KeyIsDown(DIK_ESCAPE) ||
-            (pDXin->KeyIsDown(DIK_LMENU) && pDXin->KeyIsDown(DIK_F4))) {
-            __Error(0);
-            __EndProgram();
-        }
-    }
+    RunFrameHook(FrameHook::PollInput);
     Iridel.FlipScreens();
     ResetAlphaMode();
     if (Iridel.m_surfaces[0].cols > 0) Iridel.PasteSurface(0);  // the background picture
     Iridel.Make2DViewport(0, 0, 0, 0);
-    __mipmapping_state = 0;  // X_MIPMAPPING lasts one frame
+    RunFrameHook(FrameHook::EndFrame3D);
 }
 
 void LIMITFPS(double fps) {

@@ -422,7 +422,7 @@ void LOADBMP(CyStr file) {
     std::string path;
     if (!ResolveFile(file.c_str(), path)) return;
     if (!Iridel.LoadSurface(0, path.c_str())) {
-        __Error(3);
+        __Error(kErrorFile);
         __EndProgram();
     }
     Iridel.PasteSurface(0);

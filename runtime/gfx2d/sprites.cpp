@@ -556,7 +556,7 @@ void BLENDSCREEN(CyStr file) {
     if (!ResolveFile(file.c_str(), path)) return;
     Iridel.GrabSurface(0);
     if (!Iridel.LoadSurface(1, path.c_str())) {
-        __Error(3);
+        __Error(kErrorFile);
         __EndProgram();
     }
     Iridel.BlendToSurface(0, 1);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/framehooks.h"
 #include "gfx2d/opengliridel.h"
 #include "gfx3d/iridel3d.h"
 #include "gfx3d/scenestate.h"
@@ -414,6 +415,16 @@ void X_SETTEXTURE(double texture, double second) {
 void X_MIPMAPPING(double mode) {
     __mipmapping_state = TruncInt(mode);
 }
+
+namespace {
+// X_MIPMAPPING lasts one frame: SHOWSCREEN's last step ends it. Installed at
+// start-up in every program that links the 3D commands.
+void EndFrame3DStep() {
+    __mipmapping_state = 0;
+}
+[[maybe_unused]] const bool kEndFrame3DInstalled =
+    (SetFrameHook(FrameHook::EndFrame3D, &EndFrame3DStep), true);
+}  // namespace
 
 void X_AUTONORMALS(double mode) {
     iridel3D.UserObjectAutoNormalMode(TruncInt(mode));

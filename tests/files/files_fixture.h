@@ -14,11 +14,18 @@
 #include <vector>
 
 #include "files/hkfilesystem.h"
+#include "support/fixtures.h"
 #include "support/tempdir.h"
 
 namespace filetest {
 
 using tarnex_test::ReadFile;
+using tarnex_test::WriteFile;
+// The name the files tests have long used for WriteFile.
+template <typename Bytes>
+void WriteAll(const std::string& path, const Bytes& bytes) {
+    WriteFile(path, bytes);
+}
 
 // Gives each test its own TMPDIR and working directory (both removed after),
 // and leaves the archives switched off and the settings buffer empty.
@@ -38,9 +45,7 @@ private:
 namespace fs = std::filesystem;
 
 inline void FilesTest::SetUp() {
-    std::string templ = (fs::temp_directory_path() / "tarnex-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    work = templ + "/";
+    work = tarnex_test::FreshDir();
     m_tmp.emplace();
     tmp = m_tmp->path();
     m_oldCwd = fs::current_path().string();
@@ -58,15 +63,6 @@ inline void FilesTest::TearDown() {
     m_tmp.reset();  // TMPDIR back as the test program found it
     std::error_code ec;
     fs::remove_all(work, ec);
-}
-
-inline void WriteAll(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline void WriteAll(const std::string& path, const std::vector<unsigned char>& bytes) {
-    WriteAll(path, std::string(bytes.begin(), bytes.end()));
 }
 
 inline std::vector<std::string> ListNames(const std::string& dir) {

@@ -16,7 +16,7 @@
 
 using namespace __TARNEX__;
 using filetest::ReadFile;
-using filetest::WriteAll;
+using filetest::WriteFile;
 
 namespace {
 
@@ -49,11 +49,11 @@ TEST_F(SettingsTest, MissingFileGivesNoFileThenNoData) {
 
 TEST_F(SettingsTest, LineEndsAndTrailingCharacters) {
     const std::string lines = "alpha\nblanks  \ntab\t\n\n3.5\nabc\nlast";
-    WriteAll(work + "lf.ini", lines);
+    WriteFile(work + "lf.ini", lines);
     std::string crlf;
     for (char c : lines) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    WriteAll(work + "crlf.ini", crlf);
-    WriteAll(work + "cr.ini", "a\rb\r\n");
+    WriteFile(work + "crlf.ini", crlf);
+    WriteFile(work + "cr.ini", "a\rb\r\n");
     struct Case {
         double line;
         const char* text;
@@ -80,7 +80,7 @@ TEST_F(SettingsTest, LineEndsAndTrailingCharacters) {
 }
 
 TEST_F(SettingsTest, LineNumbersOutsideTheFileAreRefused) {
-    WriteAll(work + "a.ini", "x\n");
+    WriteFile(work + "a.ini", "x\n");
     for (double line : {256.0, -1.0, 65535.0, 1e300, -1e300}) {
         SCOPED_TRACE(line);
         __g_error = 0;
@@ -104,8 +104,8 @@ TEST_F(SettingsTest, PutToMissingFileCreatesItAtTheEnd) {
 }
 
 TEST_F(SettingsTest, SwitchingFilesWritesTheChangedOneBack) {
-    WriteAll(work + "a.ini", "one\ntwo\n");
-    WriteAll(work + "b.ini", "bee\n");
+    WriteFile(work + "a.ini", "one\ntwo\n");
+    WriteFile(work + "b.ini", "bee\n");
     PUTFILE("a.ini", 1, 2.5);
     PUTFILE("a.ini", 4, "five");
     EXPECT_EQ(ReadFile(work + "a.ini"), "one\ntwo\n");
@@ -120,7 +120,7 @@ TEST_F(SettingsTest, SwitchingFilesWritesTheChangedOneBack) {
 TEST_F(SettingsTest, OnlyTheFirst256LinesAreKept) {
     std::string text;
     for (int i = 0; i < 300; ++i) text += "line" + std::to_string(i) + "\n";
-    WriteAll(work + "big.ini", text);
+    WriteFile(work + "big.ini", text);
     EXPECT_EQ(Get("big.ini", 255), "line255");
     EXPECT_EQ(__g_FastFile.lastLine, 255);
     PUTFILE("big.ini", 0, "changed");
@@ -132,14 +132,14 @@ TEST_F(SettingsTest, OnlyTheFirst256LinesAreKept) {
 }
 
 TEST_F(SettingsTest, OddContentsLoadWithoutHarm) {
-    WriteAll(work + "long.ini", std::string(5000, 'L') + "\nnext\n");
+    WriteFile(work + "long.ini", std::string(5000, 'L') + "\nnext\n");
     EXPECT_EQ(Get("long.ini", 0), std::string(1023, 'L'));  // as much as a string holds
     EXPECT_EQ(std::string(__g_FastFile.lines[0]), std::string(1024, 'L'));  // the line is cut
     EXPECT_EQ(Get("long.ini", 1), "next");
-    WriteAll(work + "nul.ini", std::string("ab\0cd\nzz", 8));
+    WriteFile(work + "nul.ini", std::string("ab\0cd\nzz", 8));
     EXPECT_EQ(Get("nul.ini", 0), "ab");
     EXPECT_EQ(Get("nul.ini", 1), "zz");
-    WriteAll(work + "empty.ini", "");
+    WriteFile(work + "empty.ini", "");
     EXPECT_EQ(Get("empty.ini", 0), "NO_DATA");
     EXPECT_EQ(__g_FastFile.lastLine, 0);
     EXPECT_EQ(__g_error, 0);
@@ -164,7 +164,7 @@ TEST_F(SettingsTest, FailedWriteBackLeavesEverythingAsItWas) {
 }
 
 TEST_F(SettingsTest, WriteBackReplacesTheFileKeepingModeAndLinks) {
-    WriteAll(work + "real.ini", "old\n");
+    WriteFile(work + "real.ini", "old\n");
     ASSERT_EQ(chmod((work + "real.ini").c_str(), 0640), 0);
     ASSERT_EQ(symlink("real.ini", (work + "link.ini").c_str()), 0);
     PUTFILE("link.ini", 0, "new");
@@ -182,7 +182,7 @@ TEST_F(SettingsTest, SettingsFileComesFromTheDataArchive) {
     std::vector<std::uint8_t> archive;
     const std::string text = "from\r\narchive\r\n";
     ASSERT_TRUE(BuildShoeBox({{"conf.ini", {text.begin(), text.end()}}}, false, &archive));
-    WriteAll(work + "data.pak", archive);
+    WriteFile(work + "data.pak", archive);
     SETSHOEBOX("data.pak", "");
     EXPECT_EQ(Get("conf.ini", 1), "archive");
     PUTFILE("conf.ini", 0, "disk");

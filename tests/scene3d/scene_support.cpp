@@ -7,24 +7,14 @@
 
 #include "gfx2d/opengliridel.h"
 #include "platform/platform.h"
+#include "support/window.h"
 
 using namespace __TARNEX__;
 
 namespace scenetest {
 
 bool OpenWindow() {
-    static int state = 0;  // 0 not tried, 1 open, -1 impossible
-    if (state == 0) {
-        setenv("TARNEX_UNATTENDED", "1", 1);
-        state = -1;
-        if (getenv("DISPLAY") && plat::CreateWindow("scene3d", 0, 0, kSize, kSize)) {
-            plat::ShowWindow();
-            static char window = 0;
-            Iridel.Init(&window, kSize, kSize, 0, 30);
-            state = Iridel.m_context ? 1 : -1;
-        }
-    }
-    return state == 1;
+    return tarnex_test::OpenRendererWindow(kSize, kSize, 30);
 }
 
 Picture::Picture() : m_px(static_cast<std::size_t>(kSize) * kSize * 4) {

@@ -1,0 +1,16 @@
+# The run-time's outside libraries as imported targets. Used by the build and,
+# installed beside TarnexConfig.cmake, by every game that finds the package.
+find_package(PkgConfig REQUIRED)
+foreach(dep "SDL2 sdl2" "SDL2_MIXER SDL2_mixer" "LZO2 lzo2" "ENET libenet" "MPV mpv"
+            "GTK3 gtk+-3.0")
+  string(REPLACE " " ";" dep "${dep}")
+  list(GET dep 0 name)
+  list(GET dep 1 module)
+  if(NOT TARGET PkgConfig::${name})
+    pkg_check_modules(${name} REQUIRED QUIET IMPORTED_TARGET ${module})
+  endif()
+endforeach()
+if(NOT TARGET OpenGL::GL)
+  set(OpenGL_GL_PREFERENCE LEGACY)
+  find_package(OpenGL REQUIRED)
+endif()
