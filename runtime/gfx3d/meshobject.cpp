@@ -177,9 +177,12 @@ bool Refuse(std::string* why, const char* fmt, long long a = 0, long long b = 0,
 class ReadBlock {
 public:
     static constexpr std::size_t kKeptReadBlock = 64u << 20;
-    std::uint8_t* Room(std::size_t n) {
+    // At least n bytes, the first `keep` of them as they were.
+    std::uint8_t* Room(std::size_t n, std::size_t keep = 0) {
         if (n > m_room) {
-            m_data.reset(new (std::nothrow) std::uint8_t[n]);
+            std::unique_ptr<std::uint8_t[]> more(new (std::nothrow) std::uint8_t[n]);
+            if (more && keep) std::memcpy(more.get(), m_data.get(), keep);
+            m_data = std::move(more);
             m_room = m_data ? n : 0;
         }
         return m_data.get();
@@ -210,16 +213,11 @@ bool ReadWholeFile(std::FILE* file, ReadBlock& block, const std::uint8_t** data,
     if (!p) return false;
     *size = std::fread(p, 1, length + 1, file);
     while (*size == length + 1 && !std::ferror(file)) {
-        // Longer than it was: read on in blocks twice the size.
+        // Longer than it said (growing, or no size to be had): read on into
+        // a block twice the size, the bytes so far kept.
         length = 2 * length + 65536;
-        std::uint8_t* more = block.Room(length + 1);
-        if (!more) return false;
-        if (more != p) {
-            // Room() gave a new block: the bytes so far are lost; read again.
-            std::rewind(file);
-            *size = 0;
-            p = more;
-        }
+        p = block.Room(length + 1, *size);
+        if (!p) return false;
         *size += std::fread(p + *size, 1, length + 1 - *size, file);
     }
     *data = p;
