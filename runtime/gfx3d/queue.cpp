@@ -1,8 +1,7 @@
-// Queue storage, with the kept large blocks.
+// Queue storage, with the kept large blocks (one thread, as the whole run-time).
 #include "gfx3d/queue.h"
 
 #include <cstdlib>
-#include <mutex>
 
 namespace __TARNEX__ {
 
@@ -16,7 +15,6 @@ struct Kept {
     std::size_t sizes[16] = {};
     int count = 0;
     std::size_t bytes = 0;
-    std::mutex lock;
 };
 
 // Never destroyed: meshes of static objects give their storage back during
@@ -45,7 +43,6 @@ void* QueueAlloc(std::size_t bytes) {
     if (bytes >= kKeptBlockMin) {
         // The smallest kept block that fits without wasting more than half of it.
         Kept& k = TheKept();
-        std::lock_guard<std::mutex> guard(k.lock);
         int best = -1;
         for (int i = 0; i < k.count; ++i)
             if (k.sizes[i] >= bytes && k.sizes[i] / 2 <= bytes &&
@@ -73,7 +70,6 @@ void QueueFree(void* block) {
         return;
     }
     Kept& k = TheKept();
-    std::lock_guard<std::mutex> guard(k.lock);
     while (k.count > 0 && (k.count == 16 || k.bytes + size > kKeptBytes)) {
         std::free(k.blocks[0]);
         Drop(k, 0);
@@ -86,7 +82,6 @@ void QueueFree(void* block) {
 
 std::size_t QueueKeptBytes() {
     Kept& k = TheKept();
-    std::lock_guard<std::mutex> guard(k.lock);
     return k.bytes;
 }
 
