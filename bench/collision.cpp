@@ -2,8 +2,8 @@
 // of the whole triangle list (what the queries did before they had a tree):
 // lines against a 20 000-triangle mesh, and the game's own box, sphere and
 // line queries against its level (build/game/obj/meadow_level.ddd, made by the
-// build). "hits" is the share of queries that found something (of the level's
-// first 1024), to show both rows answer alike.
+// build). "hits" is the share of the level's 1024 query spots where the query
+// finds something, to show both rows answer alike.
 #include "math3d/collision.h"
 
 #include <benchmark/benchmark.h>
@@ -167,24 +167,21 @@ void BM_Level(benchmark::State& state) {
     PlaceLevel();
     const Spots spots;
     const int kind = static_cast<int>(state.range(0));
-    std::size_t i = 0;
-    double hits = 0;
-    for (auto _ : state) {
-        const float* p = spots[i++];
-        double r = 0;
+    auto query = [&](const float* p) -> double {
         if (kind == 0)
-            r = kTree ? X_COLLISIONAABB(kLevel, 0, p[0], p[1], p[2], 1.5, 3.5)
-                      : Scan::Box(kLevel, p[0], p[1], p[2], 1.5, 3.5);
-        else if (kind == 1)
-            r = kTree ? X_COLLISION(kLevel, 0, 1, p[0], p[1], p[2])
-                      : Scan::Sphere(kLevel, 1, p[0], p[1], p[2]);
-        else
-            r = kTree ? X_COLLISIONRAY(kLevel, 0, p[0], p[1], p[2], 0, 1, 0)
-                      : Scan::Ray(kLevel, p[0], p[1], p[2], 0, 1, 0);
-        if (i <= 1024) hits += r != 0;
-        benchmark::DoNotOptimize(r);
-    }
-    state.counters["hits"] = hits / double(std::min<std::size_t>(i, 1024));
+            return kTree ? X_COLLISIONAABB(kLevel, 0, p[0], p[1], p[2], 1.5, 3.5)
+                         : Scan::Box(kLevel, p[0], p[1], p[2], 1.5, 3.5);
+        if (kind == 1)
+            return kTree ? X_COLLISION(kLevel, 0, 1, p[0], p[1], p[2])
+                         : Scan::Sphere(kLevel, 1, p[0], p[1], p[2]);
+        return kTree ? X_COLLISIONRAY(kLevel, 0, p[0], p[1], p[2], 0, 1, 0)
+                     : Scan::Ray(kLevel, p[0], p[1], p[2], 0, 1, 0);
+    };
+    double hits = 0;
+    for (std::size_t k = 0; k < 1024; ++k) hits += query(spots[k]) != 0;
+    std::size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(query(spots[i++]));
+    state.counters["hits"] = hits / 1024;
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK_TEMPLATE(BM_Level, true)
