@@ -23,7 +23,9 @@ bool Iridel3D::LoadObject(const char* path, int slot, std::string* why) {
     mesh.Clear(true);
     if (!mesh.Load(path, false, why)) return false;
     if (!Drawable(mesh, why)) return false;
-    mesh.PrepareTriangles();
+    // The triangle lists wait for the first draw or query; the bounding
+    // spheres are computed from the packed frames now.
+    mesh.PrepareTrianglesWhenUsed();
     mesh.CalcMaxRadius();
     return true;
 }
