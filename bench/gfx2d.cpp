@@ -4,7 +4,7 @@
 //   PrintChars/N    N characters per frame in lines of 80 (8 x 8 font)
 //   LoadSprite1024  LOADSPRITE of a 1024 x 1024 24-bit BMP
 // Each frame ends with glFinish, so the time is the drawing's own.
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <benchmark/benchmark.h>
 #include <tarnex/gfx2d.h>
 

@@ -1,6 +1,6 @@
 // Frame cost of drawing meshes and the rate of collision queries. Drawing
 // needs a display (run under Xvfb); the queries do not.
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <tarnex/gfx3d.h>

@@ -1,7 +1,7 @@
 // Start-up, the window procedure and shutdown.
 #include "frame/lifecycle.h"
 
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <tarnex/files.h>
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>

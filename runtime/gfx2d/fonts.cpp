@@ -1,5 +1,5 @@
 // Bitmap fonts: 16 x 8 cells of character codes 0 to 127 in a sprite slot.
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
 

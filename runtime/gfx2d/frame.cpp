@@ -1,5 +1,5 @@
 // Frame presentation, the frame-rate limiter, the clock and the 2D viewport.
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
 

@@ -3,7 +3,7 @@
 // multitexturing is available exactly when glMultiTexCoord2fArb is non-null.
 #pragma once
 
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <GL/glext.h>
 
 namespace __TARNEX__ {

@@ -1,7 +1,7 @@
 // Pictures and textures: BMP files into sprite-slot textures (colour key,
 // power-of-two sizes, the mipmapped variant, normal maps), screen grabs, the
 // tiled surfaces and the BMP writer.
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
 

@@ -1,6 +1,6 @@
 // Drawing: texture binding, alpha modes, sprites, billboards, pixels, lines,
 // rectangles, polygons, sprite collision, surfaces, the cross-fade, particles.
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
 

@@ -1,5 +1,5 @@
 // OpenGLIridel: construction, the rendering context and the display modes.
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <tarnex/frame.h>
 
 #include <cmath>

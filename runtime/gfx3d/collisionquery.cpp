@@ -5,7 +5,7 @@
 // The object-space transform is built on the CPU with the fixed-function
 // matrix arithmetic, starting from the camera matrix (the model-view matrix
 // that X_CAMERA leaves), so a query needs no drawing and no context.
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <tarnex/frame.h>
 #include <tarnex/gfx3d.h>
 

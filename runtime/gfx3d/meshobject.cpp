@@ -1,7 +1,7 @@
 // The mesh model: the DDD reader and writer, clearing, node construction.
 #include "gfx3d/meshobject.h"
 
-#include <GL/gl.h>
+#include "gl/gl.h"
 
 #include <cmath>
 #include <cstdio>

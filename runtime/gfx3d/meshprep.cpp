@@ -1,6 +1,6 @@
 // Mesh preparation: packing full vertices, the normal generator, triangle
 // decoding, bounding spheres and the cel-shade ramp.
-#include <GL/gl.h>
+#include "gl/gl.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The mesh renderer: one slot drawn as one frame or a blend of two key
 // frames, with view-cone culling, vertex buffer objects, DOT3 bump lighting
 // and cel shading with an outline; the commands X_DRAWOBJ and X_DRAWANIM.
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <GL/glext.h>
 #include <tarnex/gfx3d.h>
 

@@ -1,7 +1,7 @@
 // The 3D scene state: projection and viewport, camera, model transform, cull
 // mode, lights, the coordinate axes, projection of points; the X_ commands
 // that set them.
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <tarnex/frame.h>
 #include <tarnex/gfx3d.h>
 

@@ -1,6 +1,6 @@
 // Meshes built vertex by vertex (X_OBJSTART ... X_OBJEND) and the wire
 // sphere of the debug drawing.
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <tarnex/gfx3d.h>
 
 #include "gfx3d/iridel3d.h"

@@ -1,6 +1,8 @@
 // HkNetwork: hosting and joining sessions, the player list and text messages.
 #include "net/hknetwork.h"
 
+#include <enet/enet.h>
+
 #include <cassert>
 #include <cstdarg>
 #include <cstdio>

@@ -17,15 +17,21 @@
 // hosting takes any free port (SessionPort tells which).
 #pragma once
 
-#include <enet/enet.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "frame/printfcheck.h"
 #include "net/netmsg.h"
+
+// ENet's own types, declared as its header does, so that the header (and the
+// system headers it brings in) stays inside the net module's sources.
+typedef struct _ENetAddress ENetAddress;
+typedef struct _ENetEvent ENetEvent;
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
 
 namespace __TARNEX__ {
 
@@ -132,7 +138,7 @@ private:
     void HandleFromHost(const NetMsg& msg);
     void DropMember(std::size_t memberIndex, const char* why);
     void LoseSession(const char* why);
-    void Refused(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void Refused(const char* format, ...) TARNEX_PRINTF(2, 3);
 
     void Send(ENetPeer* peer, const NetMsg& msg, bool reliable);
     void SendToMembers(const NetMsg& msg, bool reliable, std::uint32_t exceptMember);

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include "frame/printfcheck.h"
 
 namespace __TARNEX__ {
 
@@ -52,7 +53,7 @@ private:
     std::size_t m_left;
 };
 
-__attribute__((format(printf, 2, 3))) bool Refuse(NetRefusal& why, const char* format, ...) {
+TARNEX_PRINTF(2, 3) bool Refuse(NetRefusal& why, const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::vsnprintf(why.text, sizeof why.text, format, args);

@@ -1,7 +1,7 @@
 // Video playback on libmpv: mpv decodes, its render API draws each picture
 // into a framebuffer object of the destination size, and that is copied into
 // the destination rectangle of the window's back buffer.
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <GL/glext.h>
 #include <mpv/client.h>
 #include <mpv/render_gl.h>

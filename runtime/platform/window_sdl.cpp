@@ -1,5 +1,5 @@
 // The window, its OpenGL context, the event pump and the device state, on SDL2.
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <SDL.h>
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // until it ends or a key or mouse button is pressed.
 #include "sound/video.h"
 
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <tarnex/sound.h>
 
 #include "files/hkfilesystem.h"

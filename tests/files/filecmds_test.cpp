@@ -14,6 +14,7 @@
 
 #include "files_fixture.h"
 #include "platform/fs.h"
+#include "support/platform_compat.h"
 
 using namespace __TARNEX__;
 using filetest::WriteAll;

@@ -15,6 +15,7 @@
 
 #include "files/hkfilesystem.h"
 #include "support/tempdir.h"
+#include "support/platform_compat.h"
 
 namespace filetest {
 

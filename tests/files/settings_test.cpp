@@ -13,6 +13,7 @@
 #include "files/filecmds.h"
 #include "files/hkfilesystem.h"
 #include "files_fixture.h"
+#include "support/platform_compat.h"
 
 using namespace __TARNEX__;
 using filetest::ReadFile;

@@ -12,6 +12,7 @@
 #include "../../tools/shoeboxwriter.h"
 #include "files/hkfilesystem.h"
 #include "files_fixture.h"
+#include "support/platform_compat.h"
 
 using namespace __TARNEX__;
 using filetest::Exists;

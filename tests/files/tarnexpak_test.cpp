@@ -8,6 +8,7 @@
 
 #include "files/hkfilesystem.h"
 #include "files_fixture.h"
+#include "support/platform_compat.h"
 
 using namespace __TARNEX__;
 using filetest::ReadFile;

@@ -8,6 +8,7 @@
 
 #include "platform/cmdline.h"
 #include "support/tempdir.h"
+#include "support/platform_compat.h"
 
 using namespace __TARNEX__;
 using tarnex_test::LogLines;

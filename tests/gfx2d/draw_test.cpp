@@ -1,6 +1,6 @@
 // Drawing on the real OpenGL stack: rectangles, lines, pixels, alpha modes,
 // polygon fans, rotation and zoom, sprite collision.
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <tarnex/gfx2d.h>
 
 #include <functional>

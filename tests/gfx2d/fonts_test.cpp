@@ -1,6 +1,6 @@
 // Text on the real OpenGL stack: cells, the number forms of PRINT, font
 // numbers, and the fatal paths of the loaders in a child process.
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <gmock/gmock.h>
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
@@ -15,6 +15,7 @@
 #include "gfx2d/opengliridel.h"
 #include "gl_fixture.h"
 #include "support/tempdir.h"
+#include "support/platform_compat.h"
 
 using namespace __TARNEX__;
 using namespace gfx2dtest;

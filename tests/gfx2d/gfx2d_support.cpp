@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "support/tempdir.h"
+#include "support/platform_compat.h"
 
 namespace gfx2dtest {
 

@@ -3,7 +3,7 @@
 // full viewport.
 #pragma once
 
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <gtest/gtest.h>
 #include <tarnex/gfx2d.h>
 
@@ -13,6 +13,7 @@
 #include "gfx2d/opengliridel.h"
 #include "gfx2d_support.h"
 #include "platform/platform.h"
+#include "support/platform_compat.h"
 
 namespace gfx2dtest {
 

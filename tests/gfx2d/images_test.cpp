@@ -1,7 +1,7 @@
 // Pictures into sprite slots and surfaces on the real OpenGL stack: texture
 // sizes, the colour key, palettes, orientation, grabs, normal maps, mipmaps,
 // the background picture and SAVEBMP.
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
 

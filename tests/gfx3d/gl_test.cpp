@@ -1,5 +1,5 @@
 // What a mesh slot does with OpenGL objects, on a real context (under Xvfb).
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -10,6 +10,7 @@
 #include "mesh_support.h"
 #include "platform/platform.h"
 #include "support/tempdir.h"
+#include "support/platform_compat.h"
 
 using namespace __TARNEX__;
 

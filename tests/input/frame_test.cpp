@@ -18,6 +18,7 @@
 #include "input_support.h"
 #include "platform/platform.h"
 #include "support/tempdir.h"
+#include "support/platform_compat.h"
 
 using namespace __TARNEX__;
 using input_test::PushButton;

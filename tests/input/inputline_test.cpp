@@ -14,6 +14,7 @@
 #include "input_support.h"
 #include "platform/platform.h"
 #include "support/tempdir.h"
+#include "support/platform_compat.h"
 
 using namespace __TARNEX__;
 

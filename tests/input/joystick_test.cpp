@@ -12,6 +12,7 @@
 #include "input/dxinput.h"
 #include "input_support.h"
 #include "support/tempdir.h"
+#include "support/platform_compat.h"
 
 using namespace __TARNEX__;
 

@@ -2,13 +2,14 @@
 // OpenGL's own matrix stack (the same bits as Mesa's).
 #include "math3d/matrix.h"
 
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cmath>
 
 #include "platform/platform.h"
+#include "support/platform_compat.h"
 
 using namespace __TARNEX__;
 

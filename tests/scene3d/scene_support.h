@@ -2,7 +2,7 @@
 // built in slots.
 #pragma once
 
-#include <GL/gl.h>
+#include "gl/gl.h"
 
 #include <cstdint>
 #include <vector>

@@ -12,6 +12,7 @@
 #include "gfx3d/iridel3d.h"
 #include "scene_support.h"
 #include "support/tempdir.h"
+#include "support/platform_compat.h"
 
 using namespace __TARNEX__;
 

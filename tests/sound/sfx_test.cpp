@@ -14,6 +14,7 @@
 #include "sound/sfxsound.h"
 #include "sound_support.h"
 #include "support/tempdir.h"
+#include "support/platform_compat.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // in its rectangle, the end, the commands' results, and skipping by key.
 #include "sound/video.h"
 
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <tarnex/gfx2d.h>
@@ -21,6 +21,7 @@
 #include "sound/sfxsound.h"
 #include "sound_support.h"
 #include "support/tempdir.h"
+#include "support/platform_compat.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "support/tempdir.h"
+#include "support/platform_compat.h"
 
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/tempdir.h"
+#include "support/platform_compat.h"
 
 namespace {
 

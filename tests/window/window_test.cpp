@@ -1,5 +1,5 @@
 // The renderer on a real window and OpenGL context (run under Xvfb).
-#include <GL/gl.h>
+#include "gl/gl.h"
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <tarnex/frame.h>
@@ -13,6 +13,7 @@
 #include "gfx2d/opengliridel.h"
 #include "platform/platform.h"
 #include "support/tempdir.h"
+#include "support/platform_compat.h"
 
 using namespace __TARNEX__;
 

@@ -1,0 +1,82 @@
+// platform_compat.h — what the tests need of the system, on Linux and on
+// Windows alike, and the one place that decides which tests do not apply on
+// Windows.
+//
+// POSIX calls the tests use (setenv, mkdir with a mode, mkdtemp, popen, exit
+// statuses of std::system) get their Windows equivalents here. A test whose
+// subject does not exist on Windows (a FIFO, a POSIX permission bit, a fork,
+// a program run through sh) starts with
+//     TARNEX_SKIP_ON_WINDOWS("why: what Windows lacks");
+// which skips it there with that reason and does nothing on Linux.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#if defined(_WIN32)
+#include <direct.h>
+#include <io.h>
+#include <process.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#define TARNEX_SKIP_ON_WINDOWS(why) GTEST_SKIP() << "not on Windows: " << why
+
+inline int setenv(const char* name, const char* value, int overwrite) {
+    if (!overwrite && std::getenv(name)) return 0;
+    return _putenv_s(name, value);
+}
+inline int unsetenv(const char* name) {
+    return _putenv_s(name, "");
+}
+inline int mkdir(const char* path, int /*mode*/) {
+    return _mkdir(path);
+}
+// A new directory from a template ending in XXXXXX, as POSIX mkdtemp.
+inline char* mkdtemp(char* templ) {
+    for (int i = 0; i < 100; ++i) {
+        std::string t = templ;
+        if (_mktemp_s(&t[0], t.size() + 1) != 0) return nullptr;
+        if (_mkdir(t.c_str()) == 0) return std::char_traits<char>::copy(templ, t.c_str(), t.size());
+    }
+    return nullptr;
+}
+inline FILE* popen(const char* command, const char* mode) {
+    return _popen(command, (std::string(mode) + "b").c_str());
+}
+inline int pclose(FILE* f) {
+    return _pclose(f);
+}
+// std::system and pclose give the exit code itself on Windows.
+#define WIFEXITED(status) ((status) != -1)
+#define WEXITSTATUS(status) (status)
+// Unused on Windows (the tests that need them skip), declared so they compile.
+inline int symlink(const char*, const char*) {
+    return -1;
+}
+inline int mkfifo(const char*, int) {
+    return -1;
+}
+inline int lstat(const char* path, struct stat* st) {
+    return stat(path, st);
+}
+#define S_ISLNK(mode) false
+inline unsigned alarm(unsigned) {
+    return 0;  // CTest's time-out ends a test that hangs
+}
+// The null device and the suffix of an executable.
+constexpr const char* kNullDevice = "NUL";
+constexpr const char* kExeSuffix = ".exe";
+#else
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#define TARNEX_SKIP_ON_WINDOWS(why) static_cast<void>(0)
+
+constexpr const char* kNullDevice = "/dev/null";
+constexpr const char* kExeSuffix = "";
+#endif
