@@ -21,5 +21,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # pkg-config sees the Windows libraries only.
 set(ENV{PKG_CONFIG_LIBDIR} "${TARNEX_WIN_PREFIX}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
-# Test discovery lists the tests of a Windows program under wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)

@@ -75,7 +75,8 @@ int OpenFileWrite(const char* path) {
 
 int OpenFileAppend(const char* path) {
     if (!path || !*path) return -1;
-    HANDLE h = OpenPlainForWrite(path, GENERIC_WRITE, OPEN_ALWAYS);
+    // With append access alone every write goes to the end of the file.
+    HANDLE h = OpenPlainForWrite(path, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
     if (h == INVALID_HANDLE_VALUE) return -1;
     return Descriptor(h, _O_WRONLY | _O_APPEND);
 }

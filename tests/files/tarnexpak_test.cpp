@@ -19,15 +19,14 @@ namespace {
 class TarnexPakTest : public filetest::FilesTest {
 protected:
     int Run(const std::string& args) {
-        const std::string tool = std::string(TARNEX_BUILD_DIR) + "/tools/tarnexpak";
-        const std::string cmd = "'" + tool + "' " + args + " >out.txt 2>err.txt";
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const std::string tool = tarnex_test::BuildProgram("tools/tarnexpak");
+        return tarnex_test::RunShell(tarnex_test::ShellQuote(tool) + " " + args +
+                                     " >out.txt 2>err.txt");
     }
 };
 
 TEST_F(TarnexPakTest, PackedFilesAndFoldersAreFoundByTheRunTime) {
-    if (!filetest::Exists(std::string(TARNEX_BUILD_DIR) + "/tools/tarnexpak"))
+    if (!filetest::Exists(tarnex_test::BuildProgram("tools/tarnexpak")))
         GTEST_SKIP() << "tool not built";
     mkdir("obj", 0700);
     mkdir("obj/deep", 0700);
@@ -58,7 +57,7 @@ TEST_F(TarnexPakTest, PackedFilesAndFoldersAreFoundByTheRunTime) {
 }
 
 TEST_F(TarnexPakTest, RefusesWhatTheFormatCannotHold) {
-    if (!filetest::Exists(std::string(TARNEX_BUILD_DIR) + "/tools/tarnexpak"))
+    if (!filetest::Exists(tarnex_test::BuildProgram("tools/tarnexpak")))
         GTEST_SKIP() << "tool not built";
     mkdir("d", 0700);
     WriteAll(work + "d/a.txt", "a");

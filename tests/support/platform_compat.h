@@ -67,9 +67,10 @@ inline int lstat(const char* path, struct stat* st) {
 inline unsigned alarm(unsigned) {
     return 0;  // CTest's time-out ends a test that hangs
 }
-// The null device and the suffix of an executable.
+constexpr bool kOnWindows = true;
 constexpr const char* kNullDevice = "NUL";
 constexpr const char* kExeSuffix = ".exe";
+constexpr const char* kTextLineEnd = "\r\n";  // what a program's text-mode output ends lines with
 #else
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -77,6 +78,49 @@ constexpr const char* kExeSuffix = ".exe";
 
 #define TARNEX_SKIP_ON_WINDOWS(why) static_cast<void>(0)
 
+constexpr bool kOnWindows = false;
 constexpr const char* kNullDevice = "/dev/null";
 constexpr const char* kExeSuffix = "";
+constexpr const char* kTextLineEnd = "\n";
 #endif
+
+#include <filesystem>
+#include <string>
+
+namespace tarnex_test {
+
+// Commands for the system's shell: sh on Linux, cmd on Windows.
+inline std::string ShellQuote(const std::string& word) {
+    return kOnWindows ? "\"" + word + "\"" : "'" + word + "'";
+}
+// Sets an environment variable for the command that follows it.
+inline std::string ShellEnv(const std::string& name, const std::string& value) {
+    return kOnWindows ? "set \"" + name + "=" + value + "\" && " : name + "=" + ShellQuote(value) + " ";
+}
+// Makes dir current for the command that follows it.
+inline std::string ShellCd(const std::string& dir) {
+    return (kOnWindows ? "cd /d " : "cd ") + ShellQuote(dir) + " && ";
+}
+// Output of the command that goes nowhere.
+inline std::string ShellQuiet() {
+    return std::string(" >") + kNullDevice + " 2>&1";
+}
+// What std::system gives the command line (cmd strips one pair of quotes
+// round the whole line).
+inline std::string ShellLine(const std::string& command) {
+    return kOnWindows ? "\"" + command + "\"" : command;
+}
+// Runs the command through the shell; its exit code (-1 when it did not end
+// normally).
+inline int RunShell(const std::string& command) {
+    const int status = std::system(ShellLine(command).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+// The absolute path, as the system writes it, of a program the build made
+// (relative: below the build folder, without a suffix).
+inline std::string BuildProgram(const std::string& relative) {
+    std::filesystem::path p = std::string(TARNEX_BUILD_DIR) + "/" + relative + kExeSuffix;
+    return std::filesystem::absolute(p).make_preferred().string();
+}
+
+}  // namespace tarnex_test
