@@ -39,9 +39,7 @@ private:
 namespace fs = std::filesystem;
 
 inline void FilesTest::SetUp() {
-    std::string templ = (fs::temp_directory_path() / "tarnex-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    work = templ + "/";
+    work = tarnex_test::FreshDir();
     m_tmp.emplace();
     tmp = m_tmp->path();
     m_oldCwd = fs::current_path().string();
@@ -57,8 +55,6 @@ inline void FilesTest::TearDown() {
     __TARNEX__::SETSHOEBOX("", "");
     fs::current_path(m_oldCwd);
     m_tmp.reset();  // TMPDIR back as the test program found it
-    std::error_code ec;
-    fs::remove_all(work, ec);
 }
 
 inline void WriteAll(const std::string& path, const std::string& bytes) {

@@ -184,6 +184,8 @@ TEST_F(ShoeBoxTest, EntryNamesNeverPlaceFilesOutsideTheTemporaryDirectory) {
 }
 
 TEST_F(ShoeBoxTest, LinkPlantedAtTheTemporaryNameIsNotWrittenThrough) {
+    TARNEX_SKIP_ON_WINDOWS("a symbolic link needs a privilege users lack; the new file is "
+                           "made with CREATE_NEW, which no name of any kind passes");
     Use(Archive({{"tex.bmp", Bytes("payload")}}));
     const std::string path = Find("tex.bmp");
     ASSERT_NE(path, "");
@@ -258,6 +260,7 @@ TEST_F(ShoeBoxTest, DamagedArchivesAreNotFound) {
 }
 
 TEST_F(ShoeBoxTest, ArchivesAFifoOrADirectoryAreRefusedWithoutBlocking) {
+    TARNEX_SKIP_ON_WINDOWS("no FIFOs");
     ASSERT_EQ(mkfifo((work + "fifo.pak").c_str(), 0600), 0);
     SETSHOEBOX("fifo.pak", "");
     EXPECT_EQ(Find("a.bmp"), "");

@@ -2,7 +2,7 @@
 // Windows alike, and the one place that decides which tests do not apply on
 // Windows.
 //
-// POSIX calls the tests use (setenv, mkdir with a mode, mkdtemp, popen, exit
+// POSIX calls the tests use (setenv, mkdir with a mode, mkdtemp, exit
 // statuses of std::system) get their Windows equivalents here. A test whose
 // subject does not exist on Windows (a FIFO, a POSIX permission bit, a fork,
 // a program run through sh) starts with
@@ -21,6 +21,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <random>
 #include <string>
 
 #define TARNEX_SKIP_ON_WINDOWS(why) GTEST_SKIP() << "not on Windows: " << why
@@ -37,18 +38,16 @@ inline int mkdir(const char* path, int /*mode*/) {
 }
 // A new directory from a template ending in XXXXXX, as POSIX mkdtemp.
 inline char* mkdtemp(char* templ) {
+    const std::size_t n = std::char_traits<char>::length(templ);
+    if (n < 6) return nullptr;
+    static std::random_device seed;
+    static std::mt19937 random(seed());
+    const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int i = 0; i < 100; ++i) {
-        std::string t = templ;
-        if (_mktemp_s(&t[0], t.size() + 1) != 0) return nullptr;
-        if (_mkdir(t.c_str()) == 0) return std::char_traits<char>::copy(templ, t.c_str(), t.size());
+        for (std::size_t k = n - 6; k < n; ++k) templ[k] = letters[random() % 36];
+        if (_mkdir(templ) == 0) return templ;
     }
     return nullptr;
-}
-inline FILE* popen(const char* command, const char* mode) {
-    return _popen(command, (std::string(mode) + "b").c_str());
-}
-inline int pclose(FILE* f) {
-    return _pclose(f);
 }
 // std::system and pclose give the exit code itself on Windows.
 #define WIFEXITED(status) ((status) != -1)
@@ -70,7 +69,7 @@ inline unsigned alarm(unsigned) {
 constexpr bool kOnWindows = true;
 constexpr const char* kNullDevice = "NUL";
 constexpr const char* kExeSuffix = ".exe";
-constexpr const char* kTextLineEnd = "\r\n";  // what a program's text-mode output ends lines with
+constexpr const char* kTextLineEnd = "\r\n";  // how a program's text output ends a line
 #else
 #include <sys/stat.h>
 #include <sys/wait.h>

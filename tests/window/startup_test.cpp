@@ -48,7 +48,7 @@ TEST_F(Game, EscapeEndsTheRunAfterClearedFrames) {
     // Started elsewhere, the program works from its own directory.
     const std::string gameDir =
         std::filesystem::path(tarnex_test::BuildProgram("game/pokkel3d")).parent_path().string();
-    EXPECT_NE(r.out.find("Current Dir: " + gameDir + kTextLineEnd), std::string::npos)
+    EXPECT_NE(r.out.find("Current Dir: " + gameDir + "\n"), std::string::npos)
         << r.out;
 
     std::string bmp = ReadFile(tmp.path() + "shot.bmp");
