@@ -33,7 +33,7 @@ TEST(ScriptClockDeathTest, RendererTimeAdvancesByTheStepPerFrame) {
             std::fprintf(stderr, "four frames took %.0f ms\n", dt);
             std::exit(dt >= 100 && dt < 104 ? 0 : 1);
         },
-        ::testing::ExitedWithCode(0), "four frames took 10[0-3] ms");
+        ::testing::ExitedWithCode(0), "four frames took 10. ms");
     unsetenv("TARNEX_SCRIPT");
 }
 
