@@ -1,36 +1,268 @@
-// Video playback on Windows. No player is wired in yet: every open fails, so
-// PLAYMOVIE and LOOPMOVIE report that the video could not be played.
+// Video playback on Media Foundation: a source reader decodes the first video
+// stream on the calling thread, its uncompressed RGB pictures go into a
+// texture, and that is drawn into the destination rectangle of the window's
+// back buffer. The pictures keep to the platform clock (so a scripted run is
+// repeatable); late ones are dropped. The video's sound is not played.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gl/gl.h"
 #include "platform/media.h"
+#include "platform/platform.h"
+
+// windows.h after the platform's own headers, whose names its macros would
+// otherwise rename (CreateWindow, MessageBox, DeleteFile, SC_CLOSE ...).
+// clang-format off
+#include <windows.h>
+#include <mfapi.h>
+#include <mfidl.h>
+#include <mferror.h>
+#include <mfreadwrite.h>
+// clang-format on
 
 namespace plat {
+namespace {
 
-bool MediaOpen(const char*) {
+constexpr DWORD kVideo = static_cast<DWORD>(MF_SOURCE_READER_FIRST_VIDEO_STREAM);
+
+IMFSourceReader* g_reader = nullptr;
+int g_w = 0, g_h = 0;
+int g_bytesPerPixel = 0;  // 3 for RGB24, 4 for RGB32
+bool g_bottomUp = true;
+double g_length = -1;     // seconds
+bool g_playing = false;
+double g_startOffset = 0;  // the position when the clock last started, seconds
+std::uint64_t g_startCounter = 0;
+bool g_eos = false;
+// The next picture, read ahead: its time and its rows, top row first.
+bool g_havePending = false;
+double g_pendingTime = 0;
+std::vector<unsigned char> g_pending;
+GLuint g_texture = 0;
+
+double Seconds(std::uint64_t ticks) {
+    return double(ticks) / double(CounterFrequency());
+}
+
+// Reads the next picture into g_pending (top row first); false at the end.
+bool ReadAhead() {
+    while (!g_eos) {
+        DWORD stream = 0, flags = 0;
+        LONGLONG time = 0;
+        IMFSample* sample = nullptr;
+        if (FAILED(g_reader->ReadSample(kVideo, 0, &stream, &flags, &time, &sample)) ||
+            (flags & (MF_SOURCE_READERF_ENDOFSTREAM | MF_SOURCE_READERF_ERROR))) {
+            if (sample) sample->Release();
+            g_eos = true;
+            break;
+        }
+        if (!sample) continue;  // a gap in the stream
+        IMFMediaBuffer* buffer = nullptr;
+        bool ok = SUCCEEDED(sample->ConvertToContiguousBuffer(&buffer));
+        sample->Release();
+        BYTE* data = nullptr;
+        DWORD size = 0;
+        if (ok) ok = SUCCEEDED(buffer->Lock(&data, nullptr, &size));
+        const std::size_t row = std::size_t(g_w) * g_bytesPerPixel;
+        const std::size_t stride = (row + 3) & ~std::size_t(3);
+        if (ok && size >= stride * (g_h - 1) + row) {
+            g_pending.resize(row * g_h);
+            for (int y = 0; y < g_h; ++y) {
+                const int from = g_bottomUp ? g_h - 1 - y : y;
+                std::memcpy(&g_pending[row * y], data + stride * from, row);
+            }
+            g_pendingTime = double(time) / 1e7;
+            g_havePending = true;
+        }
+        if (data) buffer->Unlock();
+        if (buffer) buffer->Release();
+        if (g_havePending) return true;
+    }
     return false;
 }
-void MediaClose() {}
-bool MediaIsOpen() {
-    return false;
-}
-bool MediaSourceSize(int*, int*) {
-    return false;
-}
-double MediaLength() {
-    return -1;
-}
-double MediaPosition() {
-    return -1;
-}
-bool MediaPlay() {
-    return false;
-}
-bool MediaSeekStart() {
-    return false;
-}
-bool MediaAtEnd() {
+
+}  // namespace
+
+bool MediaOpen(const char* path) {
+    MediaClose();
+    if (!HasWindow() || !path || !*path) return false;
+    static const bool ready = [] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // may be on already: either is fine
+        return SUCCEEDED(MFStartup(MF_VERSION, MFSTARTUP_NOSOCKET));
+    }();
+    if (!ready) return false;
+    const int n = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+    std::wstring wide(n > 0 ? n : 1, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path, -1, &wide[0], n);
+    if (FAILED(MFCreateSourceReaderFromURL(wide.c_str(), nullptr, &g_reader))) {
+        g_reader = nullptr;
+        return false;
+    }
+    g_reader->SetStreamSelection(static_cast<DWORD>(MF_SOURCE_READER_ALL_STREAMS), FALSE);
+    IMFMediaType* type = nullptr;
+    GUID subtype = GUID_NULL;
+    UINT32 w = 0, h = 0;
+    bool ok = SUCCEEDED(g_reader->SetStreamSelection(kVideo, TRUE)) &&
+              SUCCEEDED(g_reader->GetCurrentMediaType(kVideo, &type)) &&
+              SUCCEEDED(type->GetGUID(MF_MT_SUBTYPE, &subtype)) &&
+              SUCCEEDED(MFGetAttributeSize(type, MF_MT_FRAME_SIZE, &w, &h)) && w > 0 && h > 0;
+    // Uncompressed RGB, as a DIB holds it: bottom row first unless the type
+    // says its stride is positive.
+    g_bytesPerPixel = subtype == MFVideoFormat_RGB24 ? 3 : subtype == MFVideoFormat_RGB32 ? 4 : 0;
+    UINT32 stride = 0;
+    g_bottomUp = !(type && SUCCEEDED(type->GetUINT32(MF_MT_DEFAULT_STRIDE, &stride)) &&
+                   static_cast<INT32>(stride) > 0);
+    if (type) type->Release();
+    if (!ok || !g_bytesPerPixel) {
+        MediaClose();
+        return false;
+    }
+    g_w = static_cast<int>(w);
+    g_h = static_cast<int>(h);
+    PROPVARIANT duration;
+    PropVariantInit(&duration);
+    if (SUCCEEDED(g_reader->GetPresentationAttribute(
+            static_cast<DWORD>(MF_SOURCE_READER_MEDIASOURCE), MF_PD_DURATION, &duration)))
+        g_length = double(duration.uhVal.QuadPart) / 1e7;
+    PropVariantClear(&duration);
+    // A source whose first picture cannot be had does not play.
+    if (!ReadAhead()) {
+        MediaClose();
+        return false;
+    }
     return true;
 }
-bool MediaRender(int, int, int, int) {
-    return false;
+
+void MediaClose() {
+    if (g_reader) g_reader->Release();
+    g_reader = nullptr;
+    if (g_texture && HasWindow()) glDeleteTextures(1, &g_texture);
+    g_texture = 0;
+    g_w = g_h = g_bytesPerPixel = 0;
+    g_length = -1;
+    g_playing = g_eos = g_havePending = false;
+    g_startOffset = 0;
+    g_pending.clear();
+}
+
+bool MediaIsOpen() {
+    return g_reader != nullptr;
+}
+
+bool MediaSourceSize(int* w, int* h) {
+    if (!g_reader) return false;
+    *w = g_w;
+    *h = g_h;
+    return true;
+}
+
+double MediaLength() {
+    return g_reader ? g_length : -1;
+}
+
+double MediaPosition() {
+    if (!g_reader) return -1;
+    double p = g_startOffset + (g_playing ? Seconds(Counter() - g_startCounter) : 0);
+    return g_length >= 0 && p > g_length ? g_length : p;
+}
+
+bool MediaPlay() {
+    if (!g_reader) return false;
+    if (!g_playing) {
+        g_startCounter = Counter();
+        g_playing = true;
+    }
+    return true;
+}
+
+bool MediaSeekStart() {
+    if (!g_reader) return false;
+    PROPVARIANT start;
+    PropVariantInit(&start);
+    start.vt = VT_I8;
+    start.hVal.QuadPart = 0;
+    const bool ok = SUCCEEDED(g_reader->SetCurrentPosition(GUID_NULL, start));
+    PropVariantClear(&start);
+    g_playing = false;
+    g_startOffset = 0;
+    g_eos = g_havePending = false;
+    return ok && ReadAhead();
+}
+
+bool MediaAtEnd() {
+    if (!g_reader) return true;
+    if (g_eos && !g_havePending) return true;
+    return g_length > 0 && MediaPosition() >= g_length;
+}
+
+bool MediaRender(int x, int y, int w, int h) {
+    if (!g_reader || !g_havePending || g_pendingTime > MediaPosition()) return false;
+    // The latest picture that is due; the ones before it came too late.
+    std::vector<unsigned char> picture;
+    do {
+        picture.swap(g_pending);
+        g_havePending = false;
+    } while (ReadAhead() && g_pendingTime <= MediaPosition());
+
+    int cw = 0, ch = 0;
+    GetWindowClientSize(&cw, &ch);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, cw, ch, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+
+    glViewport(0, 0, cw, ch);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_FOG);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (!g_texture) glGenTextures(1, &g_texture);
+    glBindTexture(GL_TEXTURE_2D, g_texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, g_w, g_h, 0, g_bytesPerPixel == 3 ? GL_BGR : 0x80E1,
+                 GL_UNSIGNED_BYTE, picture.data());  // 0x80E1: GL_BGRA
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glEnable(GL_TEXTURE_2D);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2i(x, y);
+    glTexCoord2f(1, 0);
+    glVertex2i(x + w, y);
+    glTexCoord2f(1, 1);
+    glVertex2i(x + w, y + h);
+    glTexCoord2f(0, 1);
+    glVertex2i(x, y + h);
+    glEnd();
+
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
+    return true;
 }
 
 }  // namespace plat

@@ -29,9 +29,6 @@ using namespace sound_test;
 using namespace __TARNEX__;
 
 constexpr int kW = 320, kH = 240;
-// Windows has no video player wired in yet: PLAYMOVIE reports 3 there, which
-// MissingOrUnplayableFilesGive3 and NoPlayerReports3 hold it to.
-[[maybe_unused]] constexpr const char* kNoPlayerYet = "no video player yet";
 
 class Video : public ::testing::Test {
 protected:
@@ -48,9 +45,12 @@ protected:
     void SetUp() override {
         if (!Iridel.IsActive()) GTEST_SKIP() << "no display";
     }
-    std::string Y4m(const char* name, int w, int h, int frames) {
-        std::string path = tmp.path() + name;
-        WriteFile(path, BuildRedOverBlueY4m(w, h, frames));
+    // A red-over-blue video: Y4M for mpv on Linux, uncompressed AVI for Media
+    // Foundation on Windows.
+    std::string Clip(const char* stem, int w, int h, int frames) {
+        std::string path = tmp.path() + stem + (kOnWindows ? ".avi" : ".y4m");
+        WriteFile(path, kOnWindows ? BuildRedOverBlueAvi(w, h, frames)
+                                   : BuildRedOverBlueY4m(w, h, frames));
         return path;
     }
     static std::uint32_t Pixel(int x, int y) {
@@ -71,8 +71,7 @@ protected:
 };
 
 TEST_F(Video, ThePictureFillsItsRectangleTheRestIsBlack) {
-    TARNEX_SKIP_ON_WINDOWS(kNoPlayerYet);
-    ASSERT_TRUE(plat::MediaOpen(Y4m("v.y4m", 64, 96, 10).c_str()));
+    ASSERT_TRUE(plat::MediaOpen(Clip("v", 64, 96, 10).c_str()));
     int sw = 0, sh = 0;
     ASSERT_TRUE(plat::MediaSourceSize(&sw, &sh));
     EXPECT_EQ(sw, 64);
@@ -108,17 +107,9 @@ TEST_F(Video, MissingOrUnplayableFilesGive3) {
     EXPECT_FALSE(plat::MediaIsOpen());
 }
 
-TEST_F(Video, NoPlayerReports3) {
-    if (!kOnWindows) GTEST_SKIP() << "Linux plays videos";
-    EXPECT_EQ(PLAYMOVIE(Y4m("v.y4m", 32, 32, 10).c_str()), 3);
-    EXPECT_EQ(LOOPMOVIE(Y4m("v.y4m", 32, 32, 10).c_str()), 3);
-    EXPECT_FALSE(plat::MediaIsOpen());
-}
-
 TEST_F(Video, PlayMoviePresentsTheVideoToItsEnd) {
-    TARNEX_SKIP_ON_WINDOWS(kNoPlayerYet);
     std::uint64_t before = plat::FrameCount();
-    EXPECT_EQ(PLAYMOVIE(Y4m("v.y4m", 32, 32, 10).c_str()), 0);
+    EXPECT_EQ(PLAYMOVIE(Clip("v", 32, 32, 10).c_str()), 0);
     // The player keeps to the video's clock and drops pictures that come late,
     // so on a loaded machine only some of the ten reach the screen.
     EXPECT_GE(plat::FrameCount() - before, 1u) << "its pictures were presented";
@@ -167,21 +158,18 @@ void RunScripted(const std::string& dir, const std::string& script, double (*com
 }
 
 TEST_F(Video, LoopMovieRepeatsUntilAKey) {
-    TARNEX_SKIP_ON_WINDOWS(kNoPlayerYet);
     // Ten pictures a pass: a key at frame 25 comes in the third pass.
-    RunScripted(tmp.path(), "25 keydown Return\n", &LOOPMOVIE, Y4m("v.y4m", 32, 32, 10), 25, 40,
+    RunScripted(tmp.path(), "25 keydown Return\n", &LOOPMOVIE, Clip("v", 32, 32, 10), 25, 40,
                 false);
 }
 
 TEST_F(Video, AKeyHeldAtTheStartEndsTheVideoOnlyWhenPressedAgain) {
-    TARNEX_SKIP_ON_WINDOWS(kNoPlayerYet);
     RunScripted(tmp.path(), "4 keyup Space\n8 keydown Space\n", &PLAYMOVIE,
-                Y4m("v.y4m", 32, 32, 40), 8, 20, true);
+                Clip("v", 32, 32, 40), 8, 20, true);
 }
 
 TEST_F(Video, AMouseButtonSkipsTheVideo) {
-    TARNEX_SKIP_ON_WINDOWS(kNoPlayerYet);
-    RunScripted(tmp.path(), "5 buttondown left\n", &PLAYMOVIE, Y4m("v.y4m", 32, 32, 40), 5, 15,
+    RunScripted(tmp.path(), "5 buttondown left\n", &PLAYMOVIE, Clip("v", 32, 32, 40), 5, 15,
                 false);
 }
 
