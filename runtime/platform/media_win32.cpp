@@ -1,8 +1,10 @@
 // Video playback on Media Foundation: a source reader decodes the first video
 // stream on the calling thread, its uncompressed RGB pictures go into a
 // texture, and that is drawn into the destination rectangle of the window's
-// back buffer. The pictures keep to the platform clock (so a scripted run is
-// repeatable); late ones are dropped. The video's sound is not played.
+// back buffer. The pictures keep to real time, as a player does (a scripted
+// clock would hold a video back); late ones are dropped. The video's sound is
+// not played.
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -34,7 +36,7 @@ bool g_bottomUp = true;
 double g_length = -1;     // seconds
 bool g_playing = false;
 double g_startOffset = 0;  // the position when the clock last started, seconds
-std::uint64_t g_startCounter = 0;
+std::chrono::steady_clock::time_point g_startTime;
 bool g_eos = false;
 // The next picture, read ahead: its time and its rows, top row first.
 bool g_havePending = false;
@@ -42,8 +44,8 @@ double g_pendingTime = 0;
 std::vector<unsigned char> g_pending;
 GLuint g_texture = 0;
 
-double Seconds(std::uint64_t ticks) {
-    return double(ticks) / double(CounterFrequency());
+double SecondsSinceStart() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_startTime).count();
 }
 
 // Reads the next picture into g_pending (top row first); false at the end.
@@ -164,14 +166,14 @@ double MediaLength() {
 
 double MediaPosition() {
     if (!g_reader) return -1;
-    double p = g_startOffset + (g_playing ? Seconds(Counter() - g_startCounter) : 0);
+    double p = g_startOffset + (g_playing ? SecondsSinceStart() : 0);
     return g_length >= 0 && p > g_length ? g_length : p;
 }
 
 bool MediaPlay() {
     if (!g_reader) return false;
     if (!g_playing) {
-        g_startCounter = Counter();
+        g_startTime = std::chrono::steady_clock::now();
         g_playing = true;
     }
     return true;
