@@ -4,7 +4,6 @@
 //   PrintChars/N    N characters per frame in lines of 80 (8 x 8 font)
 //   LoadSprite1024  LOADSPRITE of a 1024 x 1024 24-bit BMP
 // Each frame ends with glFinish, so the time is the drawing's own.
-#include "gl/gl.h"
 #include <benchmark/benchmark.h>
 #include <tarnex/gfx2d.h>
 
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "gfx2d/opengliridel.h"
+#include "gl/gl.h"
 #include "platform/platform.h"
 
 using namespace __TARNEX__;

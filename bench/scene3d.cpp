@@ -1,6 +1,5 @@
 // Frame cost of drawing meshes and the rate of collision queries. Drawing
 // needs a display (run under Xvfb); the queries do not.
-#include "gl/gl.h"
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <tarnex/gfx3d.h>
@@ -9,6 +8,7 @@
 
 #include "gfx2d/opengliridel.h"
 #include "gfx3d/iridel3d.h"
+#include "gl/gl.h"
 #include "platform/platform.h"
 
 using namespace __TARNEX__;

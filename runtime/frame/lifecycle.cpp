@@ -1,7 +1,6 @@
 // Start-up, the window procedure and shutdown.
 #include "frame/lifecycle.h"
 
-#include "gl/gl.h"
 #include <tarnex/files.h>
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
@@ -13,6 +12,7 @@
 #include <cstring>
 
 #include "gfx2d/opengliridel.h"
+#include "gl/gl.h"
 #include "input/dxinput.h"
 #include "net/hknetwork.h"
 #include "platform/platform.h"

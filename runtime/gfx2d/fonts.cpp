@@ -1,5 +1,4 @@
 // Bitmap fonts: 16 x 8 cells of character codes 0 to 127 in a sprite slot.
-#include "gl/gl.h"
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
 
@@ -8,6 +7,7 @@
 
 #include "gfx2d/opengliridel.h"
 #include "gfx2d/util2d.h"
+#include "gl/gl.h"
 
 namespace __TARNEX__ {
 

@@ -1,11 +1,11 @@
 // Frame presentation, the frame-rate limiter, the clock and the 2D viewport.
-#include "gl/gl.h"
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
 
 #include "gfx2d/opengliridel.h"
 #include "gfx2d/util2d.h"
 #include "gfx3d/iridel3d.h"
+#include "gl/gl.h"
 #include "input/dxinput.h"
 #include "net/hknetwork.h"
 #include "platform/platform.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gl/gl.h"
+// The extension declarations come after the GL header they build on.
 #include <GL/glext.h>
 
 namespace __TARNEX__ {

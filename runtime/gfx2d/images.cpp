@@ -1,7 +1,6 @@
 // Pictures and textures: BMP files into sprite-slot textures (colour key,
 // power-of-two sizes, the mipmapped variant, normal maps), screen grabs, the
 // tiled surfaces and the BMP writer.
-#include "gl/gl.h"
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
 
@@ -15,6 +14,7 @@
 #include "gfx2d/bmp.h"
 #include "gfx2d/opengliridel.h"
 #include "gfx2d/util2d.h"
+#include "gl/gl.h"
 #include "platform/platform.h"
 
 namespace __TARNEX__ {

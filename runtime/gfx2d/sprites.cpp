@@ -1,6 +1,5 @@
 // Drawing: texture binding, alpha modes, sprites, billboards, pixels, lines,
 // rectangles, polygons, sprite collision, surfaces, the cross-fade, particles.
-#include "gl/gl.h"
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
 
@@ -12,6 +11,7 @@
 #include "gfx2d/glext.h"
 #include "gfx2d/opengliridel.h"
 #include "gfx2d/util2d.h"
+#include "gl/gl.h"
 
 namespace __TARNEX__ {
 

@@ -1,5 +1,4 @@
 // OpenGLIridel: construction, the rendering context and the display modes.
-#include "gl/gl.h"
 #include <tarnex/frame.h>
 
 #include <cmath>
@@ -7,6 +6,7 @@
 
 #include "gfx2d/glext.h"
 #include "gfx2d/opengliridel.h"
+#include "gl/gl.h"
 #include "platform/platform.h"
 
 namespace __TARNEX__ {

@@ -5,7 +5,6 @@
 // The object-space transform is built on the CPU with the fixed-function
 // matrix arithmetic, starting from the camera matrix (the model-view matrix
 // that X_CAMERA leaves), so a query needs no drawing and no context.
-#include "gl/gl.h"
 #include <tarnex/frame.h>
 #include <tarnex/gfx3d.h>
 
@@ -15,6 +14,7 @@
 
 #include "gfx3d/iridel3d.h"
 #include "gfx3d/scenestate.h"
+#include "gl/gl.h"
 #include "math3d/collision.h"
 
 namespace __TARNEX__ {

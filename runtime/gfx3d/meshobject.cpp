@@ -1,14 +1,13 @@
 // The mesh model: the DDD reader and writer, clearing, node construction.
 #include "gfx3d/meshobject.h"
 
-#include "gl/gl.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "gfx2d/glext.h"
 #include "gfx3d/ddd.h"
+#include "gl/gl.h"
 
 namespace __TARNEX__ {
 

@@ -1,13 +1,12 @@
 // Mesh preparation: packing full vertices, the normal generator, triangle
 // decoding, bounding spheres and the cel-shade ramp.
-#include "gl/gl.h"
-
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
 
 #include "gfx3d/meshobject.h"
+#include "gl/gl.h"
 
 namespace __TARNEX__ {
 

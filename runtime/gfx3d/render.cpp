@@ -1,8 +1,6 @@
 // The mesh renderer: one slot drawn as one frame or a blend of two key
 // frames, with view-cone culling, vertex buffer objects, DOT3 bump lighting
 // and cel shading with an outline; the commands X_DRAWOBJ and X_DRAWANIM.
-#include "gl/gl.h"
-#include <GL/glext.h>
 #include <tarnex/gfx3d.h>
 
 #include <algorithm>
@@ -13,6 +11,10 @@
 #include "gfx2d/glext.h"
 #include "gfx3d/iridel3d.h"
 #include "gfx3d/scenestate.h"
+#include "gl/gl.h"
+// The extension declarations come after the GL header they build on.
+#include <GL/glext.h>
+
 #include "math3d/collision.h"
 
 namespace __TARNEX__ {

@@ -1,7 +1,6 @@
 // The 3D scene state: projection and viewport, camera, model transform, cull
 // mode, lights, the coordinate axes, projection of points; the X_ commands
 // that set them.
-#include "gl/gl.h"
 #include <tarnex/frame.h>
 #include <tarnex/gfx3d.h>
 
@@ -13,6 +12,7 @@
 #include "gfx2d/opengliridel.h"
 #include "gfx3d/iridel3d.h"
 #include "gfx3d/scenestate.h"
+#include "gl/gl.h"
 #include "math3d/matrix.h"
 
 namespace __TARNEX__ {

@@ -1,10 +1,10 @@
 // Meshes built vertex by vertex (X_OBJSTART ... X_OBJEND) and the wire
 // sphere of the debug drawing.
-#include "gl/gl.h"
 #include <tarnex/gfx3d.h>
 
 #include "gfx3d/iridel3d.h"
 #include "gfx3d/scenestate.h"
+#include "gl/gl.h"
 
 namespace __TARNEX__ {
 

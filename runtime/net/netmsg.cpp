@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
 #include "frame/printfcheck.h"
 
 namespace __TARNEX__ {

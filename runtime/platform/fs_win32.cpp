@@ -106,7 +106,8 @@ long long ReadFile(int fd, void* buffer, std::size_t count) {
     char* p = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
-        const DWORD want = static_cast<DWORD>(count - done > 0x40000000 ? 0x40000000 : count - done);
+        const DWORD want =
+            static_cast<DWORD>(count - done > 0x40000000 ? 0x40000000 : count - done);
         DWORD got = 0;
         if (!::ReadFile(h, p + done, want, &got, nullptr))
             return done ? static_cast<long long>(done) : -1;
@@ -162,7 +163,8 @@ bool ReplaceFileContents(const char* path, const void* data, std::size_t size) {
         bool plain = GetFileType(old) == FILE_TYPE_DISK && GetFileInformationByHandle(old, &info) &&
                      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
         char real[MAX_PATH * 4];
-        DWORD n = plain ? GetFinalPathNameByHandleA(old, real, sizeof real, FILE_NAME_NORMALIZED) : 0;
+        DWORD n =
+            plain ? GetFinalPathNameByHandleA(old, real, sizeof real, FILE_NAME_NORMALIZED) : 0;
         CloseHandle(old);
         if (!plain) return false;
         if (n > 0 && n < sizeof real) target = real;
@@ -174,7 +176,8 @@ bool ReplaceFileContents(const char* path, const void* data, std::size_t size) {
     std::string temp;
     HANDLE h = INVALID_HANDLE_VALUE;
     for (unsigned i = 0; i < 100 && h == INVALID_HANDLE_VALUE; ++i) {
-        temp = target + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(i) + ".new";
+        temp =
+            target + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(i) + ".new";
         h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
@@ -204,7 +207,8 @@ bool ListDirectory(const char* path, std::vector<DirEntry>* entries) {
     HANDLE h = FindFirstFileA(pattern.c_str(), &found);
     if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
     do {
-        entries->push_back({found.cFileName, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+        entries->push_back(
+            {found.cFileName, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
     } while (FindNextFileA(h, &found));
     FindClose(h);
     return true;
@@ -218,7 +222,8 @@ bool RunShellCommand(const char* command, bool wait, bool show, std::uint32_t* e
     si.dwFlags = STARTF_USESHOWWINDOW;
     si.wShowWindow = show ? SW_SHOWNORMAL : SW_HIDE;
     PROCESS_INFORMATION pi;
-    std::vector<char> line(command, command + std::strlen(command) + 1);  // CreateProcess may write it
+    // CreateProcess may write into the command line it is given.
+    std::vector<char> line(command, command + std::strlen(command) + 1);
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
                         nullptr, nullptr, &si, &pi))
         return false;

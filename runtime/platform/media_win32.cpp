@@ -33,7 +33,7 @@ IMFSourceReader* g_reader = nullptr;
 int g_w = 0, g_h = 0;
 int g_bytesPerPixel = 0;  // 3 for RGB24, 4 for RGB32
 bool g_bottomUp = true;
-double g_length = -1;     // seconds
+double g_length = -1;  // seconds
 bool g_playing = false;
 double g_startOffset = 0;  // the position when the clock last started, seconds
 std::chrono::steady_clock::time_point g_startTime;

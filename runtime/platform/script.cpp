@@ -147,7 +147,8 @@ const Script* ActiveScript() {
             // Screenshots land relative to the directory the run started in.
             std::string cwd = GetCurrentDir();
             for (ScriptAction& a : script.actions)
-                if (a.kind == ScriptAction::Screenshot && !std::filesystem::path(a.path).is_absolute())
+                if (a.kind == ScriptAction::Screenshot &&
+                    !std::filesystem::path(a.path).is_absolute())
                     a.path = cwd + "/" + a.path;
             have = true;
         }

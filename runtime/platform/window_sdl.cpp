@@ -1,5 +1,4 @@
 // The window, its OpenGL context, the event pump and the device state, on SDL2.
-#include "gl/gl.h"
 #include <SDL.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gl/gl.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
 #include "platform/script.h"

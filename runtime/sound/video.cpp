@@ -2,11 +2,11 @@
 // until it ends or a key or mouse button is pressed.
 #include "sound/video.h"
 
-#include "gl/gl.h"
 #include <tarnex/sound.h>
 
 #include "files/hkfilesystem.h"
 #include "gfx2d/opengliridel.h"
+#include "gl/gl.h"
 #include "input/dxinput.h"
 #include "platform/media.h"
 #include "platform/platform.h"

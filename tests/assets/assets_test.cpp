@@ -34,8 +34,9 @@ const char* const kFiles[] = {
     "water.bmp"};
 
 int RunTool(const std::string& args) {
-    return tarnex_test::RunShell(tarnex_test::ShellQuote(tarnex_test::BuildProgram("tools/makeassets")) +
-                                 " " + args + tarnex_test::ShellQuiet());
+    return tarnex_test::RunShell(
+        tarnex_test::ShellQuote(tarnex_test::BuildProgram("tools/makeassets")) + " " + args +
+        tarnex_test::ShellQuiet());
 }
 
 TEST(MakeAssets, WritesTheSameFilesAsTheBuildPlacedBesideTheGame) {

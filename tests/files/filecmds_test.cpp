@@ -134,13 +134,14 @@ TEST_F(FileCmdsTest, ShellCommandWaitsAndReportsTheExitCode) {
     };
     // A POSIX status holds 8 bits, and a signal counts as 128 + its number; a
     // Windows exit code holds 32 bits.
-    const std::vector<Case> cases =
-        kOnWindows ? std::vector<Case>{{"cmd /c exit 7", 7}, {"cmd /c exit 0", 0},
-                                       {"cmd /c exit 300", 300}}
-                   : std::vector<Case>{{"sh -c \"exit 7\"", 7},
-                                       {"true", 0},
-                                       {"sh -c \"exit 300\"", 300 % 256},
-                                       {"sh -c \"kill -9 $$\"", 128 + 9}};
+    const std::vector<Case> cases = kOnWindows
+                                        ? std::vector<Case>{{"cmd /c exit 7", 7},
+                                                            {"cmd /c exit 0", 0},
+                                                            {"cmd /c exit 300", 300}}
+                                        : std::vector<Case>{{"sh -c \"exit 7\"", 7},
+                                                            {"true", 0},
+                                                            {"sh -c \"exit 300\"", 300 % 256},
+                                                            {"sh -c \"kill -9 $$\"", 128 + 9}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         double code = -1;
@@ -155,9 +156,9 @@ TEST_F(FileCmdsTest, ShellCommandWaitsAndReportsTheExitCode) {
     } else {
         // The arguments arrive as the command line split them, shell words untouched.
         ASSERT_EQ(SHELLCMD("sh -c \"printf '%s\\n' \\\"$0\\\" \\\"$1\\\" > args.txt\" "
-                       "\"first arg\" ;second",
-                       1, 0, code),
-              1);
+                           "\"first arg\" ;second",
+                           1, 0, code),
+                  1);
         EXPECT_EQ(filetest::ReadFile(work + "args.txt"), "first arg\n;second\n");
     }
     // A program that cannot be started is reported so, wait or not.

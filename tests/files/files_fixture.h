@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "files/hkfilesystem.h"
-#include "support/tempdir.h"
 #include "support/platform_compat.h"
+#include "support/tempdir.h"
 
 namespace filetest {
 

@@ -184,8 +184,9 @@ TEST_F(ShoeBoxTest, EntryNamesNeverPlaceFilesOutsideTheTemporaryDirectory) {
 }
 
 TEST_F(ShoeBoxTest, LinkPlantedAtTheTemporaryNameIsNotWrittenThrough) {
-    TARNEX_SKIP_ON_WINDOWS("a symbolic link needs a privilege users lack; the new file is "
-                           "made with CREATE_NEW, which no name of any kind passes");
+    TARNEX_SKIP_ON_WINDOWS(
+        "a symbolic link needs a privilege users lack; the new file is "
+        "made with CREATE_NEW, which no name of any kind passes");
     Use(Archive({{"tex.bmp", Bytes("payload")}}));
     const std::string path = Find("tex.bmp");
     ASSERT_NE(path, "");

@@ -40,7 +40,8 @@ TEST_F(TarnexPakTest, PackedFilesAndFoldersAreFoundByTheRunTime) {
         ASSERT_EQ(Run("list pack.pak"), 0);
         const std::string listing = ReadFile(work + "out.txt");
         EXPECT_NE(listing.find(" 70000 "), std::string::npos) << listing;
-        EXPECT_NE(listing.find(std::string("obj/deep/rock.bmp") + kTextLineEnd), std::string::npos) << listing;
+        EXPECT_NE(listing.find(std::string("obj/deep/rock.bmp") + kTextLineEnd), std::string::npos)
+            << listing;
 
         mkdir("elsewhere", 0700);
         SETCURRENTDIR("elsewhere");  // no loose files here: the archive must serve them

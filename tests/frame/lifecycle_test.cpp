@@ -7,8 +7,8 @@
 #include <tarnex/frame.h>
 
 #include "platform/cmdline.h"
-#include "support/tempdir.h"
 #include "support/platform_compat.h"
+#include "support/tempdir.h"
 
 using namespace __TARNEX__;
 using tarnex_test::LogLines;

@@ -1,12 +1,12 @@
 // Drawing on the real OpenGL stack: rectangles, lines, pixels, alpha modes,
 // polygon fans, rotation and zoom, sprite collision.
-#include "gl/gl.h"
 #include <tarnex/gfx2d.h>
 
 #include <functional>
 
 #include "gfx2d/glext.h"
 #include "gfx2d/opengliridel.h"
+#include "gl/gl.h"
 #include "gl_fixture.h"
 
 using namespace __TARNEX__;

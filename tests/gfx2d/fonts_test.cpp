@@ -1,6 +1,5 @@
 // Text on the real OpenGL stack: cells, the number forms of PRINT, font
 // numbers, and the fatal paths of the loaders in a child process.
-#include "gl/gl.h"
 #include <gmock/gmock.h>
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
@@ -13,9 +12,10 @@
 
 #include "gfx2d/bmp.h"
 #include "gfx2d/opengliridel.h"
+#include "gl/gl.h"
 #include "gl_fixture.h"
-#include "support/tempdir.h"
 #include "support/platform_compat.h"
+#include "support/tempdir.h"
 
 using namespace __TARNEX__;
 using namespace gfx2dtest;

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "support/tempdir.h"
 #include "support/platform_compat.h"
+#include "support/tempdir.h"
 
 namespace gfx2dtest {
 

@@ -3,7 +3,6 @@
 // full viewport.
 #pragma once
 
-#include "gl/gl.h"
 #include <gtest/gtest.h>
 #include <tarnex/gfx2d.h>
 
@@ -12,6 +11,7 @@
 
 #include "gfx2d/opengliridel.h"
 #include "gfx2d_support.h"
+#include "gl/gl.h"
 #include "platform/platform.h"
 #include "support/platform_compat.h"
 

@@ -1,7 +1,6 @@
 // Pictures into sprite slots and surfaces on the real OpenGL stack: texture
 // sizes, the colour key, palettes, orientation, grabs, normal maps, mipmaps,
 // the background picture and SAVEBMP.
-#include "gl/gl.h"
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
 
@@ -11,6 +10,7 @@
 #include <sstream>
 
 #include "gfx2d/opengliridel.h"
+#include "gl/gl.h"
 #include "gl_fixture.h"
 
 using namespace __TARNEX__;

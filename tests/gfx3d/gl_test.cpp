@@ -1,5 +1,6 @@
 // What a mesh slot does with OpenGL objects, on a real context (under Xvfb).
 #include "gl/gl.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,8 +10,8 @@
 #include "gfx3d/iridel3d.h"
 #include "mesh_support.h"
 #include "platform/platform.h"
-#include "support/tempdir.h"
 #include "support/platform_compat.h"
+#include "support/tempdir.h"
 
 using namespace __TARNEX__;
 

@@ -26,7 +26,8 @@ int Shell(const std::string& command) {
 class MeshTools : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(tarnex_test::BuildProgram("tools/obj2ddd"))) GTEST_SKIP() << "tools not built";
+        if (!std::filesystem::exists(tarnex_test::BuildProgram("tools/obj2ddd")))
+            GTEST_SKIP() << "tools not built";
         dir = tarnex_test::FreshDir();
         Write("a.obj",
               "v 0 0 0\nv 2 0 0\nv 2 2 0\nv 0 2 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 0.5\n"

@@ -17,8 +17,8 @@
 #include "input/dxinput.h"
 #include "input_support.h"
 #include "platform/platform.h"
-#include "support/tempdir.h"
 #include "support/platform_compat.h"
+#include "support/tempdir.h"
 
 using namespace __TARNEX__;
 using input_test::PushButton;

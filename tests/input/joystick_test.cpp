@@ -11,8 +11,8 @@
 
 #include "input/dxinput.h"
 #include "input_support.h"
-#include "support/tempdir.h"
 #include "support/platform_compat.h"
+#include "support/tempdir.h"
 
 using namespace __TARNEX__;
 

@@ -2,12 +2,12 @@
 // OpenGL's own matrix stack (the same bits as Mesa's).
 #include "math3d/matrix.h"
 
-#include "gl/gl.h"
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cmath>
 
+#include "gl/gl.h"
 #include "platform/platform.h"
 #include "support/platform_compat.h"
 

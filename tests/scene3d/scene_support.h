@@ -2,12 +2,11 @@
 // built in slots.
 #pragma once
 
-#include "gl/gl.h"
-
 #include <cstdint>
 #include <vector>
 
 #include "gfx3d/iridel3d.h"
+#include "gl/gl.h"
 
 namespace scenetest {
 

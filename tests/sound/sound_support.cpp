@@ -110,18 +110,18 @@ Bytes BuildRedOverBlueAvi(int w, int h, int frames) {
     const std::size_t riff = Open(b, "RIFF", "AVI ");
     const std::size_t hdrl = Open(b, "LIST", "hdrl");
     const std::size_t avih = Open(b, "avih");
-    for (std::uint32_t v : {100000u, frameSize * 10, 0u, 0x10u /* has an index */,
-                            static_cast<std::uint32_t>(frames), 0u, 1u, frameSize,
-                            static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 0u, 0u,
-                            0u, 0u})
+    for (std::uint32_t v :
+         {100000u, frameSize * 10, 0u, 0x10u /* has an index */, static_cast<std::uint32_t>(frames),
+          0u, 1u, frameSize, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 0u, 0u,
+          0u, 0u})
         Put32(b, v);
     Close(b, avih);
     const std::size_t strl = Open(b, "LIST", "strl");
     const std::size_t strh = Open(b, "strh");
     PutTag(b, "vids");
     PutTag(b, "DIB ");
-    for (std::uint32_t v : {0u, 0u, 0u, 1u, 10u, 0u, static_cast<std::uint32_t>(frames),
-                            frameSize, 0xFFFFFFFFu, 0u})
+    for (std::uint32_t v :
+         {0u, 0u, 0u, 1u, 10u, 0u, static_cast<std::uint32_t>(frames), frameSize, 0xFFFFFFFFu, 0u})
         Put32(b, v);  // flags, priority + language, initial frames, scale, rate, start, length ...
     Put32(b, 0);      // the frame rectangle: 0, 0,
     Put32(b, static_cast<std::uint32_t>(w) | static_cast<std::uint32_t>(h) << 16);  // w, h

@@ -2,7 +2,6 @@
 // in its rectangle, the end, the commands' results, and skipping by key.
 #include "sound/video.h"
 
-#include "gl/gl.h"
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <tarnex/gfx2d.h>
@@ -14,14 +13,15 @@
 #include <string>
 
 #include "gfx2d/opengliridel.h"
+#include "gl/gl.h"
 #include "input/dxinput.h"
 #include "platform/audio.h"
 #include "platform/media.h"
 #include "platform/platform.h"
 #include "sound/sfxsound.h"
 #include "sound_support.h"
-#include "support/tempdir.h"
 #include "support/platform_compat.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -164,13 +164,12 @@ TEST_F(Video, LoopMovieRepeatsUntilAKey) {
 }
 
 TEST_F(Video, AKeyHeldAtTheStartEndsTheVideoOnlyWhenPressedAgain) {
-    RunScripted(tmp.path(), "4 keyup Space\n8 keydown Space\n", &PLAYMOVIE,
-                Clip("v", 32, 32, 40), 8, 20, true);
+    RunScripted(tmp.path(), "4 keyup Space\n8 keydown Space\n", &PLAYMOVIE, Clip("v", 32, 32, 40),
+                8, 20, true);
 }
 
 TEST_F(Video, AMouseButtonSkipsTheVideo) {
-    RunScripted(tmp.path(), "5 buttondown left\n", &PLAYMOVIE, Clip("v", 32, 32, 40), 5, 15,
-                false);
+    RunScripted(tmp.path(), "5 buttondown left\n", &PLAYMOVIE, Clip("v", 32, 32, 40), 5, 15, false);
 }
 
 }  // namespace

@@ -94,7 +94,8 @@ inline std::string ShellQuote(const std::string& word) {
 }
 // Sets an environment variable for the command that follows it.
 inline std::string ShellEnv(const std::string& name, const std::string& value) {
-    return kOnWindows ? "set \"" + name + "=" + value + "\" && " : name + "=" + ShellQuote(value) + " ";
+    return kOnWindows ? "set \"" + name + "=" + value + "\" && "
+                      : name + "=" + ShellQuote(value) + " ";
 }
 // Makes dir current for the command that follows it.
 inline std::string ShellCd(const std::string& dir) {

@@ -1,8 +1,6 @@
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
-#include "support/platform_compat.h"
-
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -11,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "support/platform_compat.h"
 
 namespace tarnex_test {
 

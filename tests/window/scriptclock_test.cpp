@@ -7,8 +7,8 @@
 
 #include "gfx2d/opengliridel.h"
 #include "platform/platform.h"
-#include "support/tempdir.h"
 #include "support/platform_compat.h"
+#include "support/tempdir.h"
 
 using namespace __TARNEX__;
 

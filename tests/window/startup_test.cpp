@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "support/tempdir.h"
 #include "support/platform_compat.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -48,8 +48,7 @@ TEST_F(Game, EscapeEndsTheRunAfterClearedFrames) {
     // Started elsewhere, the program works from its own directory.
     const std::string gameDir =
         std::filesystem::path(tarnex_test::BuildProgram("game/pokkel3d")).parent_path().string();
-    EXPECT_NE(r.out.find("Current Dir: " + gameDir + "\n"), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("Current Dir: " + gameDir + "\n"), std::string::npos) << r.out;
 
     std::string bmp = ReadFile(tmp.path() + "shot.bmp");
     ASSERT_EQ(bmp.size(), 54u + 640 * 480 * 3) << "a 640 x 480 24-bit picture";

@@ -1,5 +1,4 @@
 // The renderer on a real window and OpenGL context (run under Xvfb).
-#include "gl/gl.h"
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <tarnex/frame.h>
@@ -11,9 +10,10 @@
 
 #include "gfx2d/glext.h"
 #include "gfx2d/opengliridel.h"
+#include "gl/gl.h"
 #include "platform/platform.h"
-#include "support/tempdir.h"
 #include "support/platform_compat.h"
+#include "support/tempdir.h"
 
 using namespace __TARNEX__;
 
