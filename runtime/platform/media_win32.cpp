@@ -3,7 +3,9 @@
 // texture, and that is drawn into the destination rectangle of the window's
 // back buffer. The pictures keep to real time, as a player does (a scripted
 // clock would hold a video back); late ones are dropped. The video's sound is
-// not played.
+// not played. Media Foundation is loaded when the first video opens, so that
+// a program starts on a Windows without it (the "N" editions) and its videos
+// report that they cannot be played.
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -43,6 +45,23 @@ bool g_havePending = false;
 double g_pendingTime = 0;
 std::vector<unsigned char> g_pending;
 GLuint g_texture = 0;
+
+// The two entry points of Media Foundation's DLLs that are called by name.
+using StartupFn = HRESULT(WINAPI*)(ULONG, DWORD);
+using CreateReaderFn = HRESULT(WINAPI*)(LPCWSTR, IMFAttributes*, IMFSourceReader**);
+CreateReaderFn g_createReader = nullptr;
+
+bool LoadMediaFoundation() {
+    HMODULE plat = LoadLibraryA("mfplat.dll");
+    HMODULE readwrite = LoadLibraryA("mfreadwrite.dll");
+    if (!plat || !readwrite) return false;
+    auto startup =
+        reinterpret_cast<StartupFn>(reinterpret_cast<void*>(GetProcAddress(plat, "MFStartup")));
+    g_createReader = reinterpret_cast<CreateReaderFn>(
+        reinterpret_cast<void*>(GetProcAddress(readwrite, "MFCreateSourceReaderFromURL")));
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // may be on already: either is fine
+    return startup && g_createReader && SUCCEEDED(startup(MF_VERSION, MFSTARTUP_NOSOCKET));
+}
 
 double SecondsSinceStart() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_startTime).count();
@@ -90,15 +109,12 @@ bool ReadAhead() {
 bool MediaOpen(const char* path) {
     MediaClose();
     if (!HasWindow() || !path || !*path) return false;
-    static const bool ready = [] {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // may be on already: either is fine
-        return SUCCEEDED(MFStartup(MF_VERSION, MFSTARTUP_NOSOCKET));
-    }();
+    static const bool ready = LoadMediaFoundation();
     if (!ready) return false;
     const int n = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
     std::wstring wide(n > 0 ? n : 1, L'\0');
     MultiByteToWideChar(CP_ACP, 0, path, -1, &wide[0], n);
-    if (FAILED(MFCreateSourceReaderFromURL(wide.c_str(), nullptr, &g_reader))) {
+    if (FAILED(g_createReader(wide.c_str(), nullptr, &g_reader))) {
         g_reader = nullptr;
         return false;
     }
