@@ -31,9 +31,10 @@ bool IsPlainFile(HANDLE h) {
     return !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
 }
 
-// Opens path for writing without following a link at its last component.
+// Opens path for writing without following a link at its last component
+// (and with the right to read its attributes, which the check needs).
 HANDLE OpenPlainForWrite(const char* path, DWORD access, DWORD disposition) {
-    HANDLE h = CreateFileA(path, access, 0, nullptr, disposition,
+    HANDLE h = CreateFileA(path, access | FILE_READ_ATTRIBUTES, 0, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h != INVALID_HANDLE_VALUE && !IsPlainFile(h)) {
         CloseHandle(h);
