@@ -11,13 +11,136 @@ constexpr double kKeyLeft = 203, kKeyRight = 205, kKeyUp = 200, kKeyDown = 208;
 constexpr double kKeyJump = 29;  // left Ctrl
 
 constexpr double kSkyColour = 16744576;  // red 128, green 128, blue 255
-constexpr double kGravity = 9.81;
-constexpr double kShortJumpGravity = 29.43;  // while rising with the jump key released
-constexpr double kMaxDtime = 0.3;
-constexpr double kTerminalFall = -15;
-constexpr double kChestHeight = 2.5;  // where the water test probes, above the feet
 
 enum Animation { kStanding = 0, kWalking = 1, kJumping = 2, kSwimming = 3, kFalling = 4 };
+
+// What one frame of the physics knows from its start.
+struct FrameStart {
+    double dtime;
+    double oldx, oldy, oldz;
+    double on_ground;  // a jump clears it
+    double in_water;
+    double joy_force;
+};
+
+// Jump from the ground; in water the key works every frame (swimming up).
+// A jump cut short is heavier while still rising without the key. Returns
+// the gravity of this frame.
+double Jump(FrameStart& f, double jump) {
+    double grav = kGravity;
+    if (ply_vel(0, 1) > 0 && f.on_ground == 0 && jump == 0) grav = kShortJumpGravity;
+    if (jump != 0 && (f.on_ground != 0 || f.in_water != 0)) {
+        ply_vel(0, 1) = g_max_jump_vel;
+        f.on_ground = 0;
+    }
+    return grav;
+}
+
+// Gravity, water drag and the steering force on the velocity; the heading
+// follows the horizontal velocity.
+void Accelerate(const FrameStart& f, double grav) {
+    if (f.on_ground == 0)
+        ply_vel(0, 1) = ply_vel(0, 1) - grav * f.dtime;
+    else if (ply_vel(0, 1) < 0)
+        ply_vel(0, 1) = 0;
+
+    c_friction = kFriction;
+    if (f.in_water != 0) {
+        c_water = kWaterDrag;
+        ply_vel(0, 1) =
+            ply_vel(0, 1) + (f.joy_force * COS(ang) - c_water * ply_vel(0, 1)) * f.dtime;
+    } else {
+        c_water = 0;
+    }
+    const double drag = c_water + c_friction;
+    ply_vel(0, 0) = ply_vel(0, 0) + (f.joy_force * SIN(ang) - drag * ply_vel(0, 0)) * f.dtime;
+    ply_vel(0, 2) = ply_vel(0, 2) + (f.joy_force * COS(ang) - drag * ply_vel(0, 2)) * f.dtime;
+
+    if (ply_vel(0, 0) != 0 || ply_vel(0, 2) != 0)
+        ply_pos(0, 3) = ATAN(ply_vel(0, 0), ply_vel(0, 2));
+}
+
+// The animation clock, then the animation: the first rule that applies,
+// standing otherwise.
+void Animate(const FrameStart& f) {
+    g_anim = g_anim + f.dtime * 0.5;
+    if (g_anim > 1) g_anim = g_anim - 1;
+
+    ply_typ(0, 2) = kStanding;
+    ply_typ(0, 3) = 0;
+    ply_pos(0, 4) = 0;
+    if (f.in_water != 0) {
+        ply_typ(0, 2) = kSwimming;
+        ply_typ(0, 3) = g_anim;
+    } else if (ply_vel(0, 1) > 0.1) {
+        double t = 2 - 2 * ply_vel(0, 1) / g_max_jump_vel;
+        if (t > 1) t = 1;
+        ply_typ(0, 2) = kJumping;
+        ply_typ(0, 3) = t;
+    } else if (ply_vel(0, 1) < -4 && f.on_ground == 0) {
+        double t = 2 * g_anim;
+        if (t > 1) t = 2 - t;
+        ply_typ(0, 2) = kFalling;
+        ply_typ(0, 3) = t;
+    } else if (f.joy_force > 0) {
+        ply_typ(0, 2) = kWalking;
+        ply_typ(0, 3) = g_anim;
+        ply_pos(0, 4) = SIN(ply_pos(0, 3) - ang) * 35;  // bank into the turn
+    }
+}
+
+// Horizontal move: along z, then along x. A wall the player cannot step onto
+// stops the frame's whole horizontal motion.
+void MoveHorizontally(const FrameStart& f) {
+    for (int xz_mode = 0; xz_mode <= 1; ++xz_mode) {
+        const int axis = xz_mode == 0 ? 2 : 0;
+        dist = f.dtime * ply_vel(0, axis) * kHorizontalScale;
+        ply_pos(0, axis) = ply_pos(0, axis) + dist;
+        if (Collision(0, 0, 0, 0) == 0) continue;
+        if (ply_vel(0, 1) == 0) {
+            // A player on the ground still overlaps it by a little after
+            // every step up, so the box collides here whenever it stands. A
+            // move too small for the step search (none at all, or the crumb of
+            // a direction along a world axis) stops on this axis alone; it
+            // must not cancel the motion along the other one.
+            if (ABS(dist) * kStepUpFactor <= kStepResolution) {
+                ply_pos(0, axis) = ply_pos(0, axis) - dist;
+                ply_vel(0, axis) = 0;
+                continue;
+            }
+            if (StepUpToGround(0, ABS(dist) * kStepUpFactor) != 0) continue;
+        }
+        ply_vel(0, 0) = 0;
+        ply_vel(0, 2) = 0;
+        ply_pos(0, 0) = f.oldx;
+        ply_pos(0, 2) = f.oldz;
+    }
+}
+
+// Falling, landing on what was met (onto it when the fall reached into it).
+void Fall(const FrameStart& f) {
+    if (ply_vel(0, 1) >= 0) return;
+    if (ply_vel(0, 1) < kTerminalFall) ply_vel(0, 1) = kTerminalFall;
+    dist = f.dtime * ply_vel(0, 1);
+    ply_pos(0, 1) = ply_pos(0, 1) + dist;
+    if (Collision(0, 0, 0, 0) != 0) {
+        if (StepUpToGround(0, ABS(dist)) == 0) ply_pos(0, 1) = f.oldy;
+        ply_vel(0, 1) = 0;
+    }
+}
+
+// Rising: the head stops at a ceiling; leaving the water gives a leap.
+void Rise(const FrameStart& f) {
+    if (ply_vel(0, 1) <= 0) return;
+    ply_pos(0, 1) = ply_pos(0, 1) + f.dtime * ply_vel(0, 1);
+    if (Collision(0, 0, 0.2, 0) != 0) {
+        ply_pos(0, 1) = f.oldy;
+        ply_vel(0, 1) = 0;
+    } else if (f.in_water != 0 &&
+               InWater(ply_pos(0, 0), ply_pos(0, 1) + kChestHeight, ply_pos(0, 2)) == 0) {
+        ply_vel(0, 1) = g_max_jump_vel * kWaterLeap;
+    }
+}
 
 }  // namespace
 
@@ -35,121 +158,27 @@ double JoyPad(double axis) {
 }
 
 double PlayerControl(double ms, double joy_x, double joy_y, double jump) {
-    double grav = kGravity;
-    double dtime = ms / 600;
-    if (dtime > kMaxDtime) dtime = kMaxDtime;
+    FrameStart f;
+    f.dtime = ms / 600;
+    if (f.dtime > kMaxDtime) f.dtime = kMaxDtime;
+    f.oldx = ply_pos(0, 0);
+    f.oldy = ply_pos(0, 1);
+    f.oldz = ply_pos(0, 2);
+    f.on_ground = OnGround(0);
+    f.in_water = InWater(ply_pos(0, 0), ply_pos(0, 1) + kChestHeight, ply_pos(0, 2));
 
-    const double oldx = ply_pos(0, 0), oldy = ply_pos(0, 1), oldz = ply_pos(0, 2);
-
-    double on_ground = OnGround(0);
-    const double in_water = InWater(ply_pos(0, 0), ply_pos(0, 1) + kChestHeight, ply_pos(0, 2));
-
-    // A jump cut short: heavier while still rising without the key.
-    if (ply_vel(0, 1) > 0 && on_ground == 0 && jump == 0) grav = kShortJumpGravity;
-
-    // Jump from the ground; in water the key works every frame (swimming up).
-    if (jump != 0 && (on_ground != 0 || in_water != 0)) {
-        ply_vel(0, 1) = g_max_jump_vel;
-        on_ground = 0;
-    }
-
+    const double grav = Jump(f, jump);
     // Steering is relative to the camera's compass direction from the player.
     ang = ATAN(cam_pos(0), cam_pos(2)) + ATAN(joy_x, joy_y);
-    const double joy_force = SQR(joy_x * joy_x + joy_y * joy_y) * 7;
+    f.joy_force = SQR(joy_x * joy_x + joy_y * joy_y) * kJoyForce;
 
-    if (on_ground == 0)
-        ply_vel(0, 1) = ply_vel(0, 1) - grav * dtime;
-    else if (ply_vel(0, 1) < 0)
-        ply_vel(0, 1) = 0;
-
-    c_friction = 4;
-    if (in_water != 0) {
-        c_water = 4;
-        ply_vel(0, 1) = ply_vel(0, 1) + (joy_force * COS(ang) - c_water * ply_vel(0, 1)) * dtime;
-    } else {
-        c_water = 0;
-    }
-    const double drag = c_water + c_friction;
-    ply_vel(0, 0) = ply_vel(0, 0) + (joy_force * SIN(ang) - drag * ply_vel(0, 0)) * dtime;
-    ply_vel(0, 2) = ply_vel(0, 2) + (joy_force * COS(ang) - drag * ply_vel(0, 2)) * dtime;
-
-    if (ply_vel(0, 0) != 0 || ply_vel(0, 2) != 0)
-        ply_pos(0, 3) = ATAN(ply_vel(0, 0), ply_vel(0, 2));
-
-    g_anim = g_anim + dtime * 0.5;
-    if (g_anim > 1) g_anim = g_anim - 1;
-
-    // Animation: the first rule that applies, standing otherwise.
-    ply_typ(0, 2) = kStanding;
-    ply_typ(0, 3) = 0;
-    ply_pos(0, 4) = 0;
-    if (in_water != 0) {
-        ply_typ(0, 2) = kSwimming;
-        ply_typ(0, 3) = g_anim;
-    } else if (ply_vel(0, 1) > 0.1) {
-        double t = 2 - 2 * ply_vel(0, 1) / g_max_jump_vel;
-        if (t > 1) t = 1;
-        ply_typ(0, 2) = kJumping;
-        ply_typ(0, 3) = t;
-    } else if (ply_vel(0, 1) < -4 && on_ground == 0) {
-        double t = 2 * g_anim;
-        if (t > 1) t = 2 - t;
-        ply_typ(0, 2) = kFalling;
-        ply_typ(0, 3) = t;
-    } else if (joy_force > 0) {
-        ply_typ(0, 2) = kWalking;
-        ply_typ(0, 3) = g_anim;
-        ply_pos(0, 4) = SIN(ply_pos(0, 3) - ang) * 35;  // bank into the turn
-    }
-
-    // Horizontal move: along z, then along x. A wall the player cannot step
-    // onto stops the frame's whole horizontal motion.
-    for (int xz_mode = 0; xz_mode <= 1; ++xz_mode) {
-        const int axis = xz_mode == 0 ? 2 : 0;
-        dist = dtime * ply_vel(0, axis) * 4;
-        ply_pos(0, axis) = ply_pos(0, axis) + dist;
-        if (Collision(0, 0, 0, 0) == 0) continue;
-        if (ply_vel(0, 1) == 0) {
-            // A player on the ground still overlaps it by a little after
-            // every step up, so the box collides here whenever it stands. A
-            // move too small for the step search (none at all, or the crumb of
-            // a direction along a world axis) stops on this axis alone; it
-            // must not cancel the motion along the other one.
-            if (ABS(dist) * 1.3 <= kStepResolution) {
-                ply_pos(0, axis) = ply_pos(0, axis) - dist;
-                ply_vel(0, axis) = 0;
-                continue;
-            }
-            if (StepUpToGround(0, ABS(dist) * 1.3) != 0) continue;
-        }
-        ply_vel(0, 0) = 0;
-        ply_vel(0, 2) = 0;
-        ply_pos(0, 0) = oldx;
-        ply_pos(0, 2) = oldz;
-    }
-
-    // Falling, landing on what was met (onto it when the fall reached into it).
-    if (ply_vel(0, 1) < 0) {
-        if (ply_vel(0, 1) < kTerminalFall) ply_vel(0, 1) = kTerminalFall;
-        dist = dtime * ply_vel(0, 1);
-        ply_pos(0, 1) = ply_pos(0, 1) + dist;
-        if (Collision(0, 0, 0, 0) != 0) {
-            if (StepUpToGround(0, ABS(dist)) == 0) ply_pos(0, 1) = oldy;
-            ply_vel(0, 1) = 0;
-        }
-    }
-
-    // Rising: the head stops at a ceiling; leaving the water gives a leap.
-    if (ply_vel(0, 1) > 0) {
-        ply_pos(0, 1) = ply_pos(0, 1) + dtime * ply_vel(0, 1);
-        if (Collision(0, 0, 0.2, 0) != 0) {
-            ply_pos(0, 1) = oldy;
-            ply_vel(0, 1) = 0;
-        } else if (in_water != 0 &&
-                   InWater(ply_pos(0, 0), ply_pos(0, 1) + kChestHeight, ply_pos(0, 2)) == 0) {
-            ply_vel(0, 1) = g_max_jump_vel * 0.7;
-        }
-    }
+    Accelerate(f, grav);
+    Animate(f);
+    MoveHorizontally(f);
+    Fall(f);
+    // Fall and Rise each act only on their sign of the vertical velocity;
+    // a landing leaves it 0, so at most one of them moves the player.
+    Rise(f);
     return 0;
 }
 

@@ -43,6 +43,23 @@ constexpr int kWaterSlot = 32;
 // The finest lift StepUpToGround resolves.
 constexpr double kStepResolution = 0.005;
 
+// ---- physics constants (the frame step dtime is milliseconds / 600)
+constexpr double kJumpVelocity = 12;  // g_max_jump_vel: upward velocity of a jump
+constexpr double kWaterLeap = 0.7;    // of the jump velocity, when the chest leaves the water
+constexpr double kGravity = 9.81;     // velocity lost per time unit
+constexpr double kShortJumpGravity = 29.43;  // while rising with the jump key released
+constexpr double kMaxDtime = 0.3;            // the longest time step of a frame
+constexpr double kTerminalFall = -15;        // the fastest fall
+constexpr double kJoyForce = 7;              // steering force of one pad axis
+constexpr double kFriction = 4;              // c_friction: ground drag
+constexpr double kWaterDrag = 4;             // c_water in water
+constexpr double kHorizontalScale = 4;       // a horizontal move is 4 x velocity x dtime
+constexpr double kStepUpFactor = 1.3;        // a walk lifts by up to 1.3 x its step
+constexpr double kChestHeight = 2.5;         // where the water test probes, above the feet
+// The player's collision box: 1.5 wide in x and z, 3.5 high, bottom at the feet.
+constexpr double kBoxWidth = 1.5;
+constexpr double kBoxHeight = 3.5;
+
 // ---- start-up and loading
 double LoadObjects();
 double LoadLevel(double n);

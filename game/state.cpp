@@ -14,7 +14,7 @@ double g_anim = 0;
 double dist = 0;
 
 double __MainGameSub_() {
-    g_max_jump_vel = 12;
+    g_max_jump_vel = kJumpVelocity;
 
     DIM(obj_typ, 0);  // LoadLevel gives the level tables their sizes
     DIM(obj_pos, 0);

@@ -6,10 +6,6 @@ namespace __TARNEX__ {
 
 namespace {
 
-// The player's collision box: 1.5 wide in x and z, 3.5 high, bottom at the feet.
-constexpr double kBoxWidth = 1.5;
-constexpr double kBoxHeight = 3.5;
-
 bool IsWater(int i) {
     return obj_typ(i, 3) == 1;
 }

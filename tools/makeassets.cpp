@@ -544,14 +544,17 @@ bool MakePokkel(const std::string& dir) {
 // ---------------------------------------------------------------- landscape
 
 // The landscape is a height field over a square grid, ringed by a sheer
-// cliff up to a plateau: the cliff is higher than a jump lifts the feet (12
-// up against gravity 9.81: 7.3), and a vertical face gives no foothold, so
-// the player cannot leave the level. Heights and grid lie on the mesh's
-// quantisation steps: x and z span 102 (steps of 0.4), y spans kLow to kHigh,
-// 17 (steps of 1/15).
+// cliff up to a plateau. The cliff is far higher than the feet can rise from
+// the highest ground inside (block 1's top, 10) with the longest jump (12 up
+// against gravity 9.81: 7.3), and a vertical face gives no foothold. Behind
+// the face the rock holds nested vertical walls closer together than the
+// player's box is wide, across a band deeper than the longest horizontal step
+// of a frame, so that even a step that would pass a single face ends inside a
+// wall. Heights and grid lie on the mesh's quantisation steps: x and z span
+// 102 (steps of 0.4), y spans kLow to kHigh, 21.25 (steps of 1/12).
 constexpr float kGridMin = -51.0f, kGridStep = 2.0f;
 constexpr int kCells = 51;
-constexpr float kLow = -3.0f, kHigh = 14.0f;
+constexpr float kLow = -3.0f, kHigh = 18.25f;
 constexpr float kPlain = 2.0f;       // the meadow around the start
 constexpr float kWaterLevel = 1.0f;  // the lake's surface
 constexpr float kLakeX = -20.0f, kLakeZ = -6.0f, kLakeFloorRadius = 5.0f, kLakeRadius = 12.0f;
@@ -559,6 +562,10 @@ constexpr float kWaterHalf = 13.0f;  // the water quad: the lake's square
 constexpr float kHillX = 28.0f, kHillZ = -24.0f, kHillTop = 8.0f;
 constexpr float kHillTopRadius = 5.0f, kHillRadius = 15.0f;
 constexpr float kCliff = 45.0f;  // on a grid line; the plateau beyond is at kHigh
+// The walls inside the rock: nested squares from just behind the face out to
+// the grid's edge, on the quantisation steps of x and z.
+constexpr float kRockWallFirst = 46.2f, kRockWallStep = 1.2f;
+constexpr int kRockWalls = 5;
 
 float SmoothStep(float e0, float e1, float x) {
     float t = (x - e0) / (e1 - e0);
@@ -591,82 +598,107 @@ bool OnPlateau(int i, int j) {
     return std::fmax(std::fabs(x), std::fabs(z)) > kCliff;
 }
 
-bool MakeMeadow(const std::string& dir) {
-    // A corner of a cell inside the cliff, or of a plateau cell.
-    auto corner = [](int i, int j, bool plateau) {
-        const float x = kGridMin + kGridStep * float(i), z = kGridMin + kGridStep * float(j);
-        Vertex v;
-        const float e = kGridStep;
-        if (plateau) {
-            v.p = {x, kHigh, z};
-            v.n = {0, 1, 0};
-        } else {
-            v.p = {x, Height(x, z), z};
-            v.n = Unit(
-                {Height(x - e, z) - Height(x + e, z), 2 * e, Height(x, z - e) - Height(x, z + e)});
-        }
-        v.u = x / 8.0f;
-        v.v = z / 8.0f;
-        return v;
-    };
-    Frame f;
+// A corner of a cell inside the cliff, or of a plateau cell.
+Vertex MeadowCorner(int i, int j, bool plateau) {
+    const float x = kGridMin + kGridStep * float(i), z = kGridMin + kGridStep * float(j);
+    Vertex v;
+    const float e = kGridStep;
+    if (plateau) {
+        v.p = {x, kHigh, z};
+        v.n = {0, 1, 0};
+    } else {
+        v.p = {x, Height(x, z), z};
+        v.n =
+            Unit({Height(x - e, z) - Height(x + e, z), 2 * e, Height(x, z - e) - Height(x, z + e)});
+    }
+    v.u = x / 8.0f;
+    v.v = z / 8.0f;
+    return v;
+}
+
+// The colour of a ground cell from its corners' heights.
+std::uint32_t GroundColour(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d) {
+    const float mean = (a.p.y + b.p.y + c.p.y + d.p.y) / 4;
+    const float rise = std::fmax(std::fmax(a.p.y, b.p.y), std::fmax(c.p.y, d.p.y)) -
+                       std::fmin(std::fmin(a.p.y, b.p.y), std::fmin(c.p.y, d.p.y));
+    // The water is added over the lake's floor, so the floor is dark.
+    if (mean < kWaterLevel - 2.5f) return Rgb(40, 76, 84);    // deep floor
+    if (mean < kWaterLevel - 1) return Rgb(64, 100, 92);      // floor
+    if (mean < kWaterLevel + 0.4f) return Rgb(110, 124, 96);  // wet sand
+    if (mean < kPlain - 0.05f) return Rgb(226, 206, 150);     // shore sand
+    if (rise > 2.4f) return Rgb(150, 144, 132);               // rock
+    if (mean > kPlain + 2.5f) return Rgb(96, 170, 64);        // high grass
+    return Rgb(120, 196, 72);                                 // grass
+}
+
+// The ground and the plateau: one quad per cell, facing up.
+void AddGround(Frame& f) {
     for (int j = 0; j < kCells; ++j)
         for (int i = 0; i < kCells; ++i) {
             const bool plateau = OnPlateau(i, j);
-            Vertex a = corner(i, j, plateau), b = corner(i + 1, j, plateau),
-                   c = corner(i + 1, j + 1, plateau), d = corner(i, j + 1, plateau);
-            const float mean = (a.p.y + b.p.y + c.p.y + d.p.y) / 4;
-            const float rise = std::fmax(std::fmax(a.p.y, b.p.y), std::fmax(c.p.y, d.p.y)) -
-                               std::fmin(std::fmin(a.p.y, b.p.y), std::fmin(c.p.y, d.p.y));
-            // The water is added over the lake's floor, so the floor is dark.
-            std::uint32_t colour = Rgb(120, 196, 72);  // grass
-            if (mean < kWaterLevel - 2.5f)
-                colour = Rgb(40, 76, 84);  // deep floor
-            else if (mean < kWaterLevel - 1)
-                colour = Rgb(64, 100, 92);  // floor
-            else if (mean < kWaterLevel + 0.4f)
-                colour = Rgb(110, 124, 96);  // wet sand
-            else if (mean < kPlain - 0.05f)
-                colour = Rgb(226, 206, 150);  // shore sand
-            else if (rise > 2.4f)
-                colour = Rgb(150, 144, 132);  // rock
-            else if (mean > kPlain + 2.5f)
-                colour = Rgb(96, 170, 64);  // high grass
+            Vertex a = MeadowCorner(i, j, plateau), b = MeadowCorner(i + 1, j, plateau),
+                   c = MeadowCorner(i + 1, j + 1, plateau), d = MeadowCorner(i, j + 1, plateau);
+            const std::uint32_t colour = GroundColour(a, b, c, d);
             for (Vertex* v : {&a, &b, &c, &d}) v->colour = colour;
             // Seen from above (x right, z towards the viewer) a, b, c, d run
             // clockwise; reversed they face up.
             f.Quad(a, d, c, b);
         }
-    // The cliff's face: a vertical quad on each edge between a cell inside
-    // and a plateau cell, facing inwards.
+}
+
+// A vertical rock quad from y0 to kHigh over the edge p-q, facing along n.
+void AddRockQuad(Frame& f, Vec3 p, Vec3 q, float y0, Vec3 n) {
+    Vertex bottom[2], top[2];
+    const Vec3 ends[2] = {p, q};
+    for (int k = 0; k < 2; ++k) {
+        bottom[k].p = {ends[k].x, y0, ends[k].z};
+        top[k].p = {ends[k].x, kHigh, ends[k].z};
+        for (Vertex* v : {&bottom[k], &top[k]}) {
+            v->n = n;
+            v->u = (v->p.x + v->p.z) / 8.0f;
+            v->v = v->p.y / 8.0f;
+            v->colour = Rgb(150, 144, 132);  // rock
+        }
+    }
+    f.Quad(bottom[0], bottom[1], top[1], top[0]);
+}
+
+// The cliff's face: a vertical quad on each edge between a cell inside and a
+// plateau cell, facing inwards, from the bottom of the height range (below
+// the ground, where the ground hides it) to the plateau.
+void AddCliffFace(Frame& f) {
+    struct Neighbour {
+        int di, dj;          // the plateau cell
+        int pi, pj, qi, qj;  // the shared edge's corners, relative to (i, j)
+    };
+    const Neighbour neighbours[] = {
+        {1, 0, 1, 0, 1, 1}, {-1, 0, 0, 1, 0, 0}, {0, 1, 1, 1, 0, 1}, {0, -1, 0, 0, 1, 0}};
     for (int j = 0; j < kCells; ++j)
         for (int i = 0; i < kCells; ++i) {
             if (OnPlateau(i, j)) continue;
-            struct Neighbour {
-                int di, dj;          // the plateau cell
-                int pi, pj, qi, qj;  // the shared edge's corners, relative to (i, j)
-            } neighbours[] = {
-                {1, 0, 1, 0, 1, 1}, {-1, 0, 0, 1, 0, 0}, {0, 1, 1, 1, 0, 1}, {0, -1, 0, 0, 1, 0}};
             for (const Neighbour& nb : neighbours) {
                 if (!OnPlateau(i + nb.di, j + nb.dj)) continue;
-                Vertex bottom[2] = {corner(i + nb.pi, j + nb.pj, false),
-                                    corner(i + nb.qi, j + nb.qj, false)};
-                Vertex top[2] = {bottom[0], bottom[1]};
-                for (int k = 0; k < 2; ++k) {
-                    top[k].p.y = kHigh;
-                    for (Vertex* v : {&bottom[k], &top[k]}) {
-                        v->n = {-float(nb.di), 0, -float(nb.dj)};
-                        v->u = (v->p.x + v->p.z) / 8.0f;
-                        v->v = v->p.y / 8.0f;
-                        v->colour = Rgb(150, 144, 132);  // rock
-                    }
-                }
-                f.Quad(bottom[0], bottom[1], top[1], top[0]);
+                const Vec3 p = MeadowCorner(i + nb.pi, j + nb.pj, false).p;
+                const Vec3 q = MeadowCorner(i + nb.qi, j + nb.qj, false).p;
+                AddRockQuad(f, p, q, kLow, {-float(nb.di), 0, -float(nb.dj)});
             }
         }
-    if (!SaveMesh(dir + "/meadow_level.ddd", {f})) return false;
+}
 
-    // Grey detail, tinted by the vertex colours: mottled light grass.
+// The walls inside the rock: for each distance d, the square of side 2d,
+// each side a quad facing the level.
+void AddRockWalls(Frame& f) {
+    for (int k = 0; k < kRockWalls; ++k) {
+        const float d = kRockWallFirst + kRockWallStep * float(k);
+        AddRockQuad(f, {d, 0, -d}, {d, 0, d}, kLow, {-1, 0, 0});
+        AddRockQuad(f, {-d, 0, d}, {-d, 0, -d}, kLow, {1, 0, 0});
+        AddRockQuad(f, {d, 0, d}, {-d, 0, d}, kLow, {0, 0, -1});
+        AddRockQuad(f, {-d, 0, -d}, {d, 0, -d}, kLow, {0, 0, 1});
+    }
+}
+
+// Grey detail, tinted by the vertex colours: mottled light grass.
+Picture MeadowTexture() {
     constexpr int kSide = 128;
     Picture pic(kSide, kSide, kWhite);
     for (int y = 0; y < kSide; ++y)
@@ -682,7 +714,16 @@ bool MakeMeadow(const std::string& dir) {
         const int len = 2 + int(Hash(k, 2, 5) * 3);
         for (int t = 0; t < len; ++t) pic.At(x, (y + t) % kSide) = Rgb(150, 150, 150);
     }
-    return SaveBMP(dir + "/world01bw.bmp", pic);
+    return pic;
+}
+
+bool MakeMeadow(const std::string& dir) {
+    Frame f;
+    AddGround(f);
+    AddCliffFace(f);
+    AddRockWalls(f);
+    if (!SaveMesh(dir + "/meadow_level.ddd", {f})) return false;
+    return SaveBMP(dir + "/world01bw.bmp", MeadowTexture());
 }
 
 // ---------------------------------------------------------------- water

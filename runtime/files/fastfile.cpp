@@ -86,6 +86,8 @@ double FAST_FILE::FillBuffer(const char* newName) {
     if (n >= sizeof name) n = sizeof name - 1;
     std::memcpy(name, newName, n);
     name[n] = '\0';
+    // What an earlier run left when it died in the middle of writing it back.
+    plat::RemoveStaleReplacements(name);
 
     char path[kMaxPath];
     HkFileSystem file;

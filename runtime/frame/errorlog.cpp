@@ -20,6 +20,13 @@ void __dLn(double file, double line) {
     __g_debugline = line;
 }
 
+namespace {
+
+// A fallback of the temporary directory is said in the log it then holds.
+const bool g_tempDirNoticeSet = (plat::SetTempDirNotice(&LogLine), true);
+
+}  // namespace
+
 WyStr ErrorLogPath() {
     std::string dir = plat::TempDir();
     if (dir.empty()) return WyStr();

@@ -148,6 +148,9 @@ void DXInput::GetKeyboardStatus() {
     // Without the keyboard state KeyIsDown reads each key as it is asked for,
     // so there is nothing to gather here.
     if (!m_keyboard) return;
+    // The device's state now, not as of the last frame: a program may poll
+    // the keys in a loop that presents no frame.
+    plat::RefreshKeys();
     for (std::size_t i = 0; i < kKeyTableSize; ++i)
         if (plat::KeyDown(kKeyTable[i].scancode)) m_keyState[kKeyTable[i].dik] = 0x80;
 }

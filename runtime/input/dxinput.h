@@ -1,15 +1,16 @@
 // dxinput.h — DXInput, the keyboard, the mouse and up to 10 joysticks.
 //
 //   CreateDInput          opens the devices (start-up, after the display mode)
-//   GetKeyboardStatus     refreshes the key state (DirectInput key numbers)
+//   GetKeyboardStatus     refreshes the key state from the device (DirectInput key numbers)
 //   KeyIsDown             the key-down test every caller uses
 //   GetKeyChar/Scan2Ascii the character of a newly pressed key / of a key
 //   GetMouseData          buttons now, movement sampled once per frame
 //   GetJoystickData       a joystick's state on the DirectInput scales
 //   GetJoyName/GetNumJoysticks, AnyKey/AnyMouse
 //
-// The devices sit on the platform layer: the key state follows the pumped
-// window events (so scripted input counts like a person's), the mouse is the
+// The devices sit on the platform layer: the key state follows the window's
+// key events, taken on every refresh without dispatching the window's other
+// messages (so scripted input counts like a person's), the mouse is the
 // window's relative motion, wheel and buttons, joysticks come from the
 // platform's joystick source.
 #pragma once

@@ -34,10 +34,17 @@ long long FileLength(int fd);
 void CloseFile(int fd);
 
 // Replaces the file at path with data as one step: the bytes go into a new
-// file beside it, which is then renamed over it, so the old contents stay
+// file beside it, "NAME.tmp-PID-XXXXXX" (the writing process's id, six
+// random characters), which is then renamed over it, so the old contents stay
 // whole until the new ones are. A link at path is followed to its target; the
-// old file's permission bits are kept. False (and path untouched) on failure.
+// old file's permission bits are kept. Stale temporaries of the same file are
+// removed first (RemoveStaleReplacements). False (and path untouched) on
+// failure.
 bool ReplaceFileContents(const char* path, const void* data, std::size_t size);
+// Removes what interrupted replacements of path left beside it: files of the
+// name pattern above, owned by this user, whose process no longer lives
+// (never a link, never another's file). Returns how many were removed.
+int RemoveStaleReplacements(const char* path);
 
 // One directory entry as the system lists it.
 struct DirEntry {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -120,24 +121,90 @@ void CloseFile(int fd) {
     if (fd >= 0) close(fd);
 }
 
+namespace {
+
+constexpr char kReplacementTag[] = ".tmp-";
+constexpr std::size_t kRandomChars = 6;  // mkstemp's XXXXXX
+
+// The file a replacement of path writes: the link at path followed when
+// there is one. Empty when path names something that is not a regular file.
+std::string ReplacementTarget(const char* path) {
+    struct stat st;
+    if (stat(path, &st) != 0) return errno == ENOENT ? path : "";
+    if (!S_ISREG(st.st_mode)) return "";
+    char real[PATH_MAX];
+    return realpath(path, real) ? real : "";
+}
+
+// Whether entry is "base.tmp-PID-XXXXXX"; its PID into *pid.
+bool IsReplacementOf(const char* entry, const std::string& base, pid_t* pid) {
+    const std::size_t tag = sizeof kReplacementTag - 1;
+    if (std::strncmp(entry, base.c_str(), base.size()) != 0) return false;
+    const char* p = entry + base.size();
+    if (std::strncmp(p, kReplacementTag, tag) != 0) return false;
+    p += tag;
+    long long n = 0;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9' && p - digits < 10) n = n * 10 + (*p++ - '0');
+    if (p == digits || *p != '-' || n <= 0) return false;
+    ++p;
+    for (std::size_t i = 0; i < kRandomChars; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(p[i]))) return false;
+    if (p[kRandomChars] != '\0') return false;
+    *pid = static_cast<pid_t>(n);
+    return true;
+}
+
+bool ProcessLives(pid_t pid) {
+    return kill(pid, 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+int RemoveStaleReplacements(const char* path) {
+    if (!path || !*path) return 0;
+    const std::string target = ReplacementTarget(path);
+    if (target.empty()) return 0;
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (base.empty()) return 0;
+    const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return 0;
+    DIR* d = fdopendir(dfd);
+    if (!d) {
+        close(dfd);
+        return 0;
+    }
+    int removed = 0;
+    while (dirent* e = readdir(d)) {
+        pid_t pid;
+        if (!IsReplacementOf(e->d_name, base, &pid) || pid == getpid() || ProcessLives(pid))
+            continue;
+        struct stat st;
+        if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+        if (unlinkat(dfd, e->d_name, 0) == 0) ++removed;
+    }
+    closedir(d);
+    return removed;
+}
+
 bool ReplaceFileContents(const char* path, const void* data, std::size_t size) {
     if (!path || !*path) return false;
-    std::string target = path;
+    const std::string target = ReplacementTarget(path);
+    if (target.empty()) return false;
     mode_t mode;
     struct stat st;
-    if (stat(path, &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return false;
-        char real[PATH_MAX];
-        if (!realpath(path, real)) return false;
-        target = real;
+    if (stat(target.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
-        if (errno != ENOENT) return false;
         mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
     }
-    std::string temp = target + ".XXXXXX";
+    RemoveStaleReplacements(target.c_str());
+    std::string temp = target + kReplacementTag + std::to_string(getpid()) + "-XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
     int fd = mkostemp(name.data(), O_CLOEXEC);

@@ -97,6 +97,12 @@ bool KeyDown(int scancode);
 // The key's state right now, gathering pending events from the window system
 // first without dispatching them (for long computations between frames).
 bool AsyncKeyDown(int scancode);
+// Moves the keyboard events waiting in the window system into the key state
+// without dispatching anything: window, mouse and other events stay queued,
+// in order, for PumpEvents. In a scripted run it also hands over the next
+// scripted key action that is due (one per call), and every 100 calls
+// without a presented frame count as one frame of the script.
+void RefreshKeys();
 // Forgets every held key (after focus loss).
 void ClearKeys();
 // Sets a key's state as an event would (tests).
@@ -136,10 +142,20 @@ bool Unattended();
 // ---------------------------------------------------------------- files
 // Full path of the running program file.
 std::string ProgramPath();
-// The user's private temporary directory, ending with '/': $TMPDIR when set,
-// else a per-user directory of mode 0700 that is checked to be the user's own
-// and not a link (created when absent). Empty when none can be had.
+// The user's private temporary directory, ending with '/': a directory of the
+// user's own that nobody else can write, not a link. $TMPDIR itself when it
+// is one; else the per-user directory "tarnex-UID" below $TMPDIR (when set
+// and a directory) or below the system's temporary directory, created (mode
+// 0700) when absent and used when it is the user's, not a link and closed to
+// others; when it is not (a link, another user's, open to others, not a
+// directory), a fresh directory made for this run beside it (mkdtemp, 0700),
+// said once through the notice below. The same directory for the whole run
+// while $TMPDIR keeps its value and the directory stays as it was. Empty when
+// none can be had.
 std::string TempDir();
+// Where TempDir says that it made a fresh directory (one line of text; the
+// run-time's error log); standard error when none is set.
+void SetTempDirNotice(void (*notice)(const char* line));
 std::string GetCurrentDir();
 bool SetCurrentDir(const char* path);
 // Appends bytes to a file, creating it (mode 0600) when absent; never follows

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -23,26 +24,84 @@ std::string ProgramPath() {
 
 namespace {
 
-// True when path is a directory of ours, not a link, closed to others.
-bool IsPrivateDir(const std::string& path) {
+void (*g_tempDirNotice)(const char* line) = nullptr;
+
+// Why path cannot be the private directory, or null when it can: a directory
+// of ours, not a link, with none of the permission bits in `others` (077 for
+// one closed to others, 022 for one only we can write).
+const char* NotPrivate(const std::string& path, mode_t others = 077) {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+    if (lstat(path.c_str(), &st) != 0) return "missing";
+    if (S_ISLNK(st.st_mode)) return "a link";
+    if (!S_ISDIR(st.st_mode)) return "not a directory";
+    if (st.st_uid != geteuid()) return "another user's";
+    if ((st.st_mode & others) != 0) return "open to others";
+    return nullptr;
+}
+
+std::string WithoutTrailingSlashes(std::string d) {
+    while (d.size() > 1 && d.back() == '/') d.pop_back();
+    return d;
+}
+
+// The directory this run uses, for one value of TMPDIR.
+struct Chosen {
+    bool valid = false;
+    bool hadEnv = false;
+    std::string env;
+    std::string dir;  // ends with '/'; empty when none could be had
+};
+Chosen g_chosen;
+
+// The per-user directory below base ("tarnex-UID", created when absent); when
+// it cannot be used, a fresh one for this run, which is said once.
+std::string PrivateDirBelow(const std::string& base) {
+    const std::string uid = std::to_string(geteuid());
+    const std::string d = base + "/tarnex-" + uid;
+    mkdir(d.c_str(), 0700);  // when it is there already, it is checked below
+    const char* why = NotPrivate(d);
+    if (!why) return d + "/";
+    std::string fresh = base + "/tarnex-" + uid + "-XXXXXX";
+    if (!mkdtemp(fresh.data())) return "";
+    const std::string note =
+        "Temporary directory " + d + " is " + why + "; using " + fresh + " for this run";
+    g_chosen.dir = fresh + "/";  // so that the notice's own log entry lands in it
+    if (g_tempDirNotice)
+        g_tempDirNotice(note.c_str());
+    else
+        std::fprintf(stderr, "%s\n", note.c_str());
+    return fresh + "/";
 }
 
 }  // namespace
 
+void SetTempDirNotice(void (*notice)(const char* line)) {
+    g_tempDirNotice = notice;
+}
+
 std::string TempDir() {
     const char* env = std::getenv("TMPDIR");
-    if (env && *env) {
-        std::string d = env;
-        if (d.back() != '/') d += '/';
-        return d;
+    const bool hasEnv = env && *env;
+    const std::string value = hasEnv ? env : "";
+    if (g_chosen.valid && g_chosen.hadEnv == hasEnv && g_chosen.env == value &&
+        (g_chosen.dir.empty() || !NotPrivate(WithoutTrailingSlashes(g_chosen.dir), 022)))
+        return g_chosen.dir;
+    g_chosen.valid = true;
+    g_chosen.hadEnv = hasEnv;
+    g_chosen.env = value;
+    g_chosen.dir.clear();
+    std::string dir;
+    const std::string base = hasEnv ? WithoutTrailingSlashes(value) : "";
+    struct stat st;
+    if (hasEnv && !NotPrivate(base, 022)) {
+        dir = base + "/";  // nobody else can write there: used as it is
+    } else if (hasEnv && stat(base.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        dir = PrivateDirBelow(base);  // shared, or not ours: a directory of our own below it
+    } else {
+        dir = PrivateDirBelow("/tmp");
     }
-    std::string d = "/tmp/tarnex-" + std::to_string(geteuid());
-    if (mkdir(d.c_str(), 0700) != 0 && errno != EEXIST) return "";
-    if (!IsPrivateDir(d)) return "";
-    return d + "/";
+    g_chosen.dir = dir;
+    return dir;
 }
 
 std::string GetCurrentDir() {

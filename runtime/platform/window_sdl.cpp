@@ -25,6 +25,17 @@ bool g_buttons[3];
 int g_cursorCount = 0;
 std::uint64_t g_frames = 0;
 std::size_t g_nextScriptAction = 0;
+// Scripted key actions handed to the key state early, by RefreshKeys.
+std::vector<bool> g_scriptKeyTaken;
+// A program polling the keys without presenting frames (a waiting loop) moves
+// the script on by one frame every kPollsPerScriptFrame polls: the frame the
+// script has reached is the larger of that and the frames presented.
+constexpr std::uint64_t kPollsPerScriptFrame = 100;
+std::uint64_t g_pollsWithoutFrame = 0, g_polledFrame = 0;
+
+std::uint64_t ScriptFrame() {
+    return std::max(g_frames, g_polledFrame);
+}
 
 std::intptr_t Send(Msg msg, std::uintptr_t p1 = 0, std::intptr_t p2 = 0) {
     return g_proc ? g_proc(msg, p1, p2) : DefaultWindowProc(msg, p1, p2);
@@ -48,8 +59,10 @@ void InjectScriptEvents() {
     AdvanceScriptClock(0.25);
     Uint32 id = g_window ? SDL_GetWindowID(g_window) : 0;
     while (g_nextScriptAction < s->actions.size() &&
-           s->actions[g_nextScriptAction].frame <= g_frames) {
-        const ScriptAction& a = s->actions[g_nextScriptAction++];
+           s->actions[g_nextScriptAction].frame <= ScriptFrame()) {
+        const std::size_t index = g_nextScriptAction++;
+        const ScriptAction& a = s->actions[index];
+        if (index < g_scriptKeyTaken.size() && g_scriptKeyTaken[index]) continue;
         SDL_Event e;
         SDL_zero(e);
         switch (a.kind) {
@@ -87,6 +100,27 @@ void InjectScriptEvents() {
                 continue;  // taken at the frame end
         }
         SDL_PushEvent(&e);
+    }
+}
+
+bool IsKeyAction(const ScriptAction& a) {
+    return a.kind == ScriptAction::KeyDown || a.kind == ScriptAction::KeyUp;
+}
+
+// Hands the first scripted key action that is due and not yet delivered to
+// the key state: one per call, so that a press and a release scripted for the
+// same frame are both seen by a program polling the keys between frames.
+void TakeNextScriptedKey() {
+    const Script* s = ActiveScript();
+    if (!s) return;
+    g_scriptKeyTaken.resize(s->actions.size(), false);
+    for (std::size_t i = g_nextScriptAction;
+         i < s->actions.size() && s->actions[i].frame <= ScriptFrame(); ++i) {
+        const ScriptAction& a = s->actions[i];
+        if (!IsKeyAction(a) || g_scriptKeyTaken[i]) continue;
+        g_scriptKeyTaken[i] = true;
+        if (a.a > 0 && a.a < kNumScancodes) g_keys[a.a] = a.kind == ScriptAction::KeyDown;
+        return;
     }
 }
 
@@ -300,6 +334,18 @@ void PumpEvents() {
 
 // ---------------------------------------------------------------- devices
 
+void RefreshKeys() {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    if (ActiveScript() && ++g_pollsWithoutFrame % kPollsPerScriptFrame == 0)
+        g_polledFrame = ScriptFrame() + 1;
+    TakeNextScriptedKey();
+    SDL_PumpEvents();
+    SDL_Event events[32];
+    int n;
+    while ((n = SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYUP)) > 0)
+        for (int i = 0; i < n; ++i) HandleEvent(events[i]);
+}
+
 bool KeyDown(int scancode) {
     return scancode > 0 && scancode < kNumScancodes && g_keys[scancode];
 }
@@ -403,6 +449,7 @@ void OnFrameEnd() {
         AdvanceScriptClock(s->stepMs);
     }
     g_frames = presenting;
+    g_pollsWithoutFrame = 0;
 }
 
 std::uint64_t FrameCount() {

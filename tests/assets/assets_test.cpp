@@ -67,7 +67,7 @@ const MeshCase kMeshes[] = {
     {"shadow.ddd", 1, {-1, 0, -1}, {1, 0, 1}},
     {"pokkel.ddd", 17, {-1.8f, 0, -1.8f}, {1.8f, 3.5f, 1.8f}},
     {"block01.ddd", 1, {-2, -2, -2}, {2, 2, 2}},
-    {"meadow_level.ddd", 1, {-51, -3, -51}, {51, 14, 51}},
+    {"meadow_level.ddd", 1, {-51, -3, -51}, {51, 18.25f, 51}},
     {"meadow_level_water.ddd", 1, {-33, 1, -19}, {-7, 1, 7}},
 };
 
@@ -400,7 +400,7 @@ TEST_F(Level, TheCliffRoundTheEdgeHoldsThePlayerIn) {
             EXPECT_TRUE(Blocked(c.x, feet, c.z)) << "feet at " << feet;
             EXPECT_FALSE(Blocked(flushX, feet, flushZ)) << "feet at " << feet;
         }
-        EXPECT_NEAR(Ground(c.x + (c.x - c.footX) * 2, c.z + (c.z - c.footZ) * 2), 14, 0.05)
+        EXPECT_NEAR(Ground(c.x + (c.x - c.footX) * 2, c.z + (c.z - c.footZ) * 2), 18.25, 0.05)
             << "the plateau";
     }
 }

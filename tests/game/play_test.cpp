@@ -151,6 +151,28 @@ TEST_F(Play, TheCliffHoldsAJumpingPlayerIn) {
     }
 }
 
+// Over the hill top (y 8) toward the eastern cliff, the camera turned so that
+// the up arrow runs due east, then full jumps from the top's eastern edge,
+// again at each landing: the highest ground nearest the cliff, at full speed.
+// The player stays inside the cliff and above the lake floor.
+TEST_F(Play, JumpsFromTheHillTopAtTheCliffStayInside) {
+    for (int jump : {68, 70, 72}) {
+        SCOPED_TRACE("jump at frame " + std::to_string(jump));
+        auto t = RunGame("5 mousemove 216 0\n20 keydown Up\n58 mousemove -46 0\n" +
+                         std::to_string(jump) + " keydown Left Ctrl\n300 quit\n");
+        ASSERT_GE(t.size(), 290u);
+        EXPECT_GT(t[jump - 1].y, 7.5) << "took off from the top of the hill";
+        double nearest = 0;
+        for (size_t i = 0; i < t.size(); ++i) {
+            const double ring = std::max(std::abs(t[i].x), std::abs(t[i].z));
+            nearest = std::max(nearest, ring);
+            ASSERT_LT(ring, 45) << "frame " << i;
+            ASSERT_GT(t[i].y, -4) << "frame " << i;
+        }
+        EXPECT_GT(nearest, 43) << "the jumps reached the cliff";
+    }
+}
+
 // Into the pond, then up with the jump key held: swimming, and a leap out
 // above the surface.
 TEST_F(Play, SwimsAndLeapsOut) {
@@ -179,10 +201,11 @@ int Count(const __TARNEX__::BmpImage& img, int x0, int y0, int x1, int y1, F kee
     return n;
 }
 
-// The player standing on the block, seen from behind: sky over the level,
-// the yellow character in the middle of the picture, the status line.
+// The player standing on the block, seen from behind with the camera drawn
+// back (the wheel) far enough to see over the cliff: sky over the level, the
+// yellow character in the middle of the picture, the status line.
 TEST_F(Play, ScreenshotShowsSkyCharacterAndStatus) {
-    RunGame("5 mousemove 80 0\n60 screenshot " + Shot("shot.bmp") + "\n61 quit\n");
+    RunGame("5 mousemove 80 0\n6 wheel -8\n60 screenshot " + Shot("shot.bmp") + "\n61 quit\n");
     const std::string file = tarnex_test::ReadFile(Shot("shot.bmp"));
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
     __TARNEX__::BmpHeader header;
@@ -203,7 +226,7 @@ TEST_F(Play, ScreenshotShowsSkyCharacterAndStatus) {
     EXPECT_EQ(Count(b, 200, 0, 640, 10, sky), 440 * 10);
     // The character is drawn at the middle of the window, above the feet the
     // camera looks at.
-    EXPECT_GT(Count(b, 220, 20, 420, 240, yellow), 5000);
+    EXPECT_GT(Count(b, 220, 20, 420, 240, yellow), 1000);
     EXPECT_LT(Count(b, 0, 300, 640, 480, yellow), 200) << "only the feet reach below the centre";
     // "0.0 - 0.0" at the top left: light text pixels over the sky.
     auto light = [](std::uint32_t c) {
