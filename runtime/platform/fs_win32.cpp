@@ -7,10 +7,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/internal.h"
 
 namespace plat {
 
@@ -173,12 +175,16 @@ bool ReplaceFileContents(const char* path, const void* data, std::size_t size) {
     } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
         return false;
     }
-    // The new contents go into a file of their own beside the target.
+    RemoveStaleReplacements(target.c_str());
+    // The new contents go into a file of their own beside the target,
+    // "NAME.tmp-PID-XXXXXX".
+    static std::mt19937 random(GetCurrentProcessId() ^ GetTickCount());
+    const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::string temp;
     HANDLE h = INVALID_HANDLE_VALUE;
     for (unsigned i = 0; i < 100 && h == INVALID_HANDLE_VALUE; ++i) {
-        temp =
-            target + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(i) + ".new";
+        temp = target + ".tmp-" + std::to_string(GetCurrentProcessId()) + "-";
+        for (int k = 0; k < 6; ++k) temp += letters[random() % 62];
         h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
@@ -197,6 +203,46 @@ bool ReplaceFileContents(const char* path, const void* data, std::size_t size) {
     }
     if (!ok) ::DeleteFileA(temp.c_str());
     return ok;
+}
+
+namespace {
+
+// True while the process of that id runs (or cannot be asked: not ours).
+bool ProcessLives(unsigned long pid) {
+    HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!p) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool lives = GetExitCodeProcess(p, &code) && code == STILL_ACTIVE;
+    CloseHandle(p);
+    return lives;
+}
+
+}  // namespace
+
+int RemoveStaleReplacements(const char* path) {
+    if (!path || !*path) return 0;
+    const std::string p = path;
+    const std::size_t slash = p.find_last_of("/\\");
+    const std::string dir = slash == std::string::npos ? "" : p.substr(0, slash + 1);
+    const std::string prefix = p.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp-";
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((dir + prefix + "*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    int removed = 0;
+    do {
+        const std::string name = found.cFileName;
+        if (name.compare(0, prefix.size(), prefix) != 0 ||
+            (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+            continue;
+        const char* digits = name.c_str() + prefix.size();
+        char* end = nullptr;
+        const unsigned long pid = std::strtoul(digits, &end, 10);
+        if (end == digits || *end != '-' || std::strlen(end + 1) != 6) continue;
+        if (ProcessLives(pid) || !OwnedByCurrentUser((dir + name).c_str())) continue;
+        if (::DeleteFileA((dir + name).c_str())) ++removed;
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+    return removed;
 }
 
 bool ListDirectory(const char* path, std::vector<DirEntry>* entries) {

@@ -1,10 +1,12 @@
 // Program path, private temporary directory, current directory and the small
 // file operations of the run-time, on Win32.
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "platform/fs.h"
+#include "platform/internal.h"
 #include "platform/platform.h"
 
 // windows.h after the platform's own headers, whose names its macros would
@@ -92,22 +94,87 @@ bool IsPrivateDir(const std::string& dir, PSID user) {
 
 }  // namespace
 
+namespace {
+
+void (*g_tempDirNotice)(const char* line) = nullptr;
+
+// The directory this run uses, for one value of TMPDIR and of the system's
+// temporary folder.
+struct Chosen {
+    bool valid = false;
+    std::string key;
+    std::string dir;  // ends with '\\'; empty when none could be had
+};
+Chosen g_chosen;
+
+// "tarnex" in base (created when absent) when it is a private folder of the
+// user's; else a fresh private folder for this run beside it, said once.
+std::string PrivateDirIn(const std::string& base, PSID user) {
+    const std::string d = base + "tarnex";
+    CreatePrivateDir(d, user);
+    if (IsPrivateDir(d, user)) return d + "\\";
+    for (unsigned i = 0; i < 100; ++i) {
+        const std::string fresh = d + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                  std::to_string(GetTickCount() + i);
+        CreatePrivateDir(fresh, user);
+        if (!IsPrivateDir(fresh, user)) continue;
+        const std::string note = "Temporary directory " + d +
+                                 " is not a private folder of this user; using " + fresh +
+                                 " for this run";
+        g_chosen.dir = fresh + "\\";  // so that the notice's own log entry lands in it
+        if (g_tempDirNotice)
+            g_tempDirNotice(note.c_str());
+        else
+            std::fprintf(stderr, "%s\n", note.c_str());
+        return fresh + "\\";
+    }
+    return "";
+}
+
+}  // namespace
+
+void SetTempDirNotice(void (*notice)(const char* line)) {
+    g_tempDirNotice = notice;
+}
+
+bool OwnedByCurrentUser(const char* path) {
+    std::unique_ptr<char[]> user = CurrentUserSid();
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (!user || GetNamedSecurityInfoA(path, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                       nullptr, nullptr, nullptr, &sd) != ERROR_SUCCESS)
+        return false;
+    const bool ours = owner && EqualSid(owner, SidOf(user));
+    LocalFree(sd);
+    return ours;
+}
+
 std::string TempDir() {
+    // TMPDIR, when it names a folder, is the user's own choice and used as it
+    // is; else the folder "tarnex" in the system's temporary folder.
     const char* env = std::getenv("TMPDIR");
     if (env && *env) {
-        std::string d = env;
-        if (d.back() != '/' && d.back() != '\\') d += '\\';
-        return d;
+        const DWORD attr = GetFileAttributesA(env);
+        if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) {
+            std::string d = env;
+            if (d.back() != '/' && d.back() != '\\') d += '\\';
+            return d;
+        }
     }
     char base[MAX_PATH + 1];
     DWORD n = GetTempPathA(sizeof base, base);
     if (n == 0 || n >= sizeof base) return "";
+    const std::string key = std::string(base, n);
     std::unique_ptr<char[]> user = CurrentUserSid();
     if (!user) return "";
-    const std::string d = std::string(base, n) + "tarnex";
-    CreatePrivateDir(d, SidOf(user));
-    if (!IsPrivateDir(d, SidOf(user))) return "";
-    return d + "\\";
+    if (g_chosen.valid && g_chosen.key == key && !g_chosen.dir.empty() &&
+        IsPrivateDir(g_chosen.dir.substr(0, g_chosen.dir.size() - 1), SidOf(user)))
+        return g_chosen.dir;
+    g_chosen.valid = true;
+    g_chosen.key = key;
+    g_chosen.dir.clear();
+    g_chosen.dir = PrivateDirIn(key, SidOf(user));
+    return g_chosen.dir;
 }
 
 std::string GetCurrentDir() {
