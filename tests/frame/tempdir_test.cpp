@@ -1,6 +1,6 @@
 // The user's temporary directory on Windows without TMPDIR: "tarnex" in the
-// system's temporary folder, made closed to other users, and refused when the
-// name is taken by something else.
+// system's temporary folder, made closed to other users; when that name is
+// taken by something else, a fresh private folder beside it.
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -62,12 +62,18 @@ TEST(UserTempDir, IsAPrivateFolderInTheSystemsTemporaryFolder) {
     EXPECT_TRUE(OnlyOwnerAndSystem(base + "tarnex"));
     EXPECT_EQ(plat::TempDir(), dir) << "the second call finds the same folder";
 
-    // A file in the folder's place is no private folder.
+    // A file in the folder's place is no private folder: a fresh one beside
+    // it serves this run, and the log it holds says so.
     const std::string other = base + "other\\";
     CreateDirectoryA(other.c_str(), nullptr);
     std::ofstream(other + "tarnex") << "not a directory";
     setenv("TMP", other.c_str(), 1);
-    EXPECT_EQ(plat::TempDir(), "");
+    const std::string fresh = plat::TempDir();
+    EXPECT_EQ(fresh.rfind(other + "tarnex-", 0), 0u) << fresh;
+    EXPECT_TRUE(!fresh.empty() && OnlyOwnerAndSystem(fresh.substr(0, fresh.size() - 1)));
+    EXPECT_EQ(plat::TempDir(), fresh) << "the same one for the whole run";
+    EXPECT_NE(tarnex_test::ReadFile(fresh + "ErrorLog.txt").find("Temporary directory"),
+              std::string::npos);
 
     if (oldTmp)
         setenv("TMP", keepTmp.c_str(), 1);
