@@ -45,12 +45,15 @@ PSID SidOf(const std::unique_ptr<char[]>& tokenUser) {
     return reinterpret_cast<TOKEN_USER*>(tokenUser.get())->User.Sid;
 }
 
-// Creates dir with a protected access list that lets in the user alone (and
-// the system account); an existing name is left as it is.
+// Creates dir owned by the user (not the Administrators group that an
+// elevated program's new objects would get), with a protected access list
+// that lets in the user alone and the system account; an existing name is
+// left as it is.
 void CreatePrivateDir(const std::string& dir, PSID user) {
     char* text = nullptr;
     if (!ConvertSidToStringSidA(user, &text)) return;
-    const std::string sddl = std::string("D:P(A;OICI;FA;;;") + text + ")(A;OICI;FA;;;SY)";
+    const std::string sid = text;
+    const std::string sddl = "O:" + sid + "D:P(A;OICI;FA;;;" + sid + ")(A;OICI;FA;;;SY)";
     LocalFree(text);
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, FALSE};
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
