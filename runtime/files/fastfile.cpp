@@ -92,7 +92,7 @@ double FAST_FILE::FillBuffer(const char* newName) {
     char path[kMaxPath];
     HkFileSystem file;
     if (!__g_ShoeBox_Data.FindFile(name, path) || !file.OpenRead(path)) {
-        __Error(3);
+        __Error(kErrorFile);
         return 3;
     }
     FastFileLineReader reader(*this);

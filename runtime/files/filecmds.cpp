@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/framehooks.h"
 #include "files/hkfilesystem.h"
-#include "gfx2d/opengliridel.h"
 #include "platform/filedialog.h"
 #include "platform/fs.h"
 #include "platform/platform.h"
@@ -111,13 +111,10 @@ WyStr FILEREQUEST_Str(double open, CyStr filter) {
         filters.push_back(std::move(f));
     }
     const std::string dir = plat::GetCurrentDir();
-    Iridel.HideWindow();
+    RunFrameHook(FrameHook::HideForDialog);
     std::string chosen = plat::ShowFileDialog(open != 0, filters, dir);
     plat::SetCurrentDir(dir.c_str());
-    if (__WY_FULLSCREEN)
-        Iridel.DoFullscreen();
-    else
-        Iridel.DoWindowed();
+    RunFrameHook(FrameHook::ShowAfterDialog);
     // A path that does not fit a string would name another file: none chosen.
     if (chosen.empty() || chosen.size() >= kWyStrBlock) return WyStr("NO_FILE");
     WyStr result(chosen.c_str());

@@ -33,7 +33,7 @@ bool Hold(const char* file) {
 double GetFile(const char* file, std::int16_t line, WyStr& text) {
     if (!ValidLine(line)) {
         text = "NO_DATA";
-        __Error(7);
+        __Error(kErrorRange);
         return 7;
     }
     if (!Hold(file ? file : "")) {
@@ -48,7 +48,7 @@ double GetFile(const char* file, std::int16_t line, WyStr& text) {
 
 double PutFile(const char* file, std::int16_t line, const WyStr& text) {
     if (!ValidLine(line)) {
-        __Error(7);
+        __Error(kErrorRange);
         return 7;
     }
     Hold(file ? file : "");  // a missing file is created by the write-back

@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "gfx2d/opengliridel.h"
-#include "gl/gl.h"
 #include "input/dxinput.h"
 #include "net/hknetwork.h"
 #include "platform/platform.h"
@@ -132,7 +131,7 @@ double __GlobalInit(void* instance, void*, const char*, int, const char* title) 
     LOADFONT("smalfont.bmp", 0);
 
     // 14. A cleared first frame.
-    glClear(GL_COLOR_BUFFER_BIT);
+    Iridel.ClearBackBuffer(false);
     Iridel.FlipScreens();
     Iridel.Make2DViewport(0, 0, 0, 0);
 
@@ -167,7 +166,7 @@ void __EndProgram() {
 }
 
 double END() {
-    __Error(0);
+    __Error(kErrorEnded);
     __EndProgram();
 }
 

@@ -64,7 +64,7 @@ void LOADFONT(CyStr file, double number) {
     std::string path;
     if (!ResolveFile(file.c_str(), path)) return;
     if (!Iridel.LoadFont(__nCurFont, path.c_str())) {
-        __Error(3);
+        __Error(kErrorFile);
         __EndProgram();
     }
 }

@@ -2,14 +2,14 @@
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
 
+#include <cmath>
+
+#include "core/framehooks.h"
 #include "gfx2d/opengliridel.h"
 #include "gfx2d/util2d.h"
-#include "gfx3d/iridel3d.h"
 #include "gl/gl.h"
-#include "input/dxinput.h"
-#include "net/hknetwork.h"
+#include "gl/state.h"
 #include "platform/platform.h"
-#include "sound/sfxsound.h"
 
 namespace __TARNEX__ {
 
@@ -36,15 +36,27 @@ bool OpenGLIridel::WinMessages() {
     plat::PumpEvents();
     // The session's network traffic is handled with the window's messages, so
     // it goes on while the game draws frames or waits.
-    if (pHkNet) pHkNet->KeepAlive();
+    RunFrameHook(FrameHook::ServiceSession);
     return true;
+}
+
+void OpenGLIridel::AdvanceFrameTime(double now) {
+    m_nextFrameTime += m_frameInterval;
+    if (!(m_frameInterval > 0) || m_nextFrameTime >= now) return;
+    // A late frame: on to the first whole interval at or after now, counted
+    // with one division (adding a tiny interval one step at a time would not
+    // end for a very high rate).
+    double steps = std::ceil((now - m_nextFrameTime) / m_frameInterval);
+    double next = m_nextFrameTime + steps * m_frameInterval;
+    if (next < now) next = m_nextFrameTime + (steps + 1) * m_frameInterval;
+    m_nextFrameTime = next;
 }
 
 double OpenGLIridel::FlipScreens() {
     glFlush();
     plat::OnFrameEnd();
     plat::SwapBuffers();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ClearBackBuffer(true);
     double t0 = AccurateTime();
     double now = t0;
     WinMessages();
@@ -52,10 +64,12 @@ double OpenGLIridel::FlipScreens() {
         WinMessages();
         now = AccurateTime();
     }
-    m_nextFrameTime += m_frameInterval;
-    if (m_frameInterval > 0)
-        while (m_nextFrameTime < now) m_nextFrameTime += m_frameInterval;
+    AdvanceFrameTime(now);
     return 1 + (now - t0);
+}
+
+void OpenGLIridel::ClearBackBuffer(bool depthToo) {
+    glClear(depthToo ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
 }
 
 void OpenGLIridel::Make2DViewport(std::int16_t x, std::int16_t y, std::int16_t width,
@@ -69,28 +83,11 @@ void OpenGLIridel::Make2DViewport(std::int16_t x, std::int16_t y, std::int16_t w
     m_vpW = width;
     m_vpH = height;
     if (!m_context) return;
-    glViewport(x, m_height - height - y, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width, -height, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-
+    gl::LoadViewport(x, m_height - height - y, width, height,
+                     {gl::Projection::kOrtho, 0, double(width), -double(height), 0, -1, 1});
     glEnable(GL_TEXTURE_2D);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.0f);
-    glColor4f(1, 1, 1, 1);
-    glClearColor(0, 0, 0, 1);
-    glShadeModel(GL_FLAT);
-    for (GLenum cap :
-         {GL_DITHER, GL_FOG, GL_LINE_SMOOTH, GL_POINT_SMOOTH, GL_POLYGON_SMOOTH, GL_STENCIL_TEST,
-          GL_POLYGON_OFFSET_POINT, GL_COLOR_MATERIAL, GL_AUTO_NORMAL, GL_NORMALIZE, GL_LIGHTING})
-        glDisable(cap);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
-    glHint(GL_POLYGON_SMOOTH_HINT, GL_FASTEST);
+    ForgetTextureState();
+    gl::SetBaseState({false, 0.0f, false, GL_FASTEST});
 }
 
 // ---------------------------------------------------------------- commands
@@ -99,22 +96,14 @@ void SHOWSCREEN() {
     __g_LastTime = __g_ThisTime;
     __g_ThisTime = Iridel.AccurateTime();
     // 2. Music that has played to its end starts again.
-    RestartFinishedMusic();
+    RunFrameHook(FrameHook::RestartMusic);
     // 3. The keyboard poll and the input's new frame; Escape or left Alt + F4 end the run.
-    if (pDXin) {
-        pDXin->GetKeyboardStatus();
-        pDXin->NewFrame();
-        if (pDXin->KeyIsDown(DIK_ESCAPE) ||
-            (pDXin->KeyIsDown(DIK_LMENU) && pDXin->KeyIsDown(DIK_F4))) {
-            __Error(0);
-            __EndProgram();
-        }
-    }
+    RunFrameHook(FrameHook::PollInput);
     Iridel.FlipScreens();
     ResetAlphaMode();
     if (Iridel.m_surfaces[0].cols > 0) Iridel.PasteSurface(0);  // the background picture
     Iridel.Make2DViewport(0, 0, 0, 0);
-    __mipmapping_state = 0;  // X_MIPMAPPING lasts one frame
+    RunFrameHook(FrameHook::EndFrame3D);
 }
 
 void LIMITFPS(double fps) {

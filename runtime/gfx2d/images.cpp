@@ -15,6 +15,7 @@
 #include "gfx2d/opengliridel.h"
 #include "gfx2d/util2d.h"
 #include "gl/gl.h"
+#include "gl/state.h"
 #include "platform/platform.h"
 
 namespace __TARNEX__ {
@@ -68,13 +69,6 @@ void SetTextureParams(GLint minFilter) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-}
-
-void UnpackPlain() {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
 }
 
 // The renderer's own mipmap filter: the next level in place from the previous
@@ -137,7 +131,7 @@ bool MakeImageTexture(const BmpImage& img, int sx, int sy, int sw, int sh, std::
             t[3] = 255;
         }
     }
-    UnpackPlain();
+    gl::UnpackPlain();
     GLuint name = 0;
     glGenTextures(1, &name);
     *tex = name;
@@ -161,6 +155,7 @@ bool MakeImageTexture(const BmpImage& img, int sx, int sy, int sw, int sh, std::
             h = nh;
         }
     }
+    Iridel.ForgetTextureState();
     if (made) *made = {tw, th, cw, ch};
     return true;
 }
@@ -240,7 +235,10 @@ bool OpenGLIridel::LoadFont(int font, const char* file) {
 
 void OpenGLIridel::FreeSprite(int slot) {
     if (!ValidSlot(slot)) return;
-    if (HasGLContext()) glDeleteTextures(2, m_texNames[slot]);
+    if (HasGLContext()) {
+        glDeleteTextures(2, m_texNames[slot]);
+        ForgetTextureState();
+    }
     m_texNames[slot][0] = m_texNames[slot][1] = 0;
     m_texW[slot] = m_texH[slot] = -1;
     delete[] m_alphaMask[slot];
@@ -276,6 +274,7 @@ bool OpenGLIridel::GrabSprite(int slot, std::int16_t x, std::int16_t y, std::int
     SetTextureParams(GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     if (cw > 0 && ch > 0) glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, m_height - y - ch, cw, ch);
+    ForgetTextureState();
     m_texW[slot] = static_cast<std::int16_t>(tw);
     m_texH[slot] = static_cast<std::int16_t>(th);
     m_imgW[slot] = static_cast<std::int16_t>(cw);
@@ -318,7 +317,7 @@ void OpenGLIridel::GrabSurface(int n) {
     int tile = MaxTextureSize();
     if (tile > kGrabTileMax) tile = kGrabTileMax;
     if (tile < 1) return;
-    UnpackPlain();
+    gl::UnpackPlain();
     FreeSurface(n);
     SURFACE& s = m_surfaces[n];
     int rows = 0, cols = 0;
@@ -340,6 +339,7 @@ void OpenGLIridel::GrabSurface(int n) {
         }
         top += bh;
     }
+    ForgetTextureState();
     s.cols = static_cast<std::int8_t>(cols);
     s.rows = static_cast<std::int8_t>(rows);
 }
@@ -351,6 +351,7 @@ void OpenGLIridel::FreeSurface(int n) {
         for (int c = 0; c < s.cols; ++c)
             for (int r = 0; r < s.rows; ++r)
                 if (s.tex[c][r]) glDeleteTextures(1, &s.tex[c][r]);
+    ForgetTextureState();
     std::memset(&s, 0, sizeof s);
 }
 
@@ -384,10 +385,7 @@ bool OpenGLIridel::SaveBMPFile(const char* file) {
     put32(info + 28, bmp::kPixelsPerMetre);
 
     std::vector<std::uint8_t> pixels(dataSize, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    gl::PackPlain(4);
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     for (int y = 0; y < h; ++y) {
@@ -424,7 +422,7 @@ void LOADBMP(CyStr file) {
     std::string path;
     if (!ResolveFile(file.c_str(), path)) return;
     if (!Iridel.LoadSurface(0, path.c_str())) {
-        __Error(3);
+        __Error(kErrorFile);
         __EndProgram();
     }
     Iridel.PasteSurface(0);
@@ -445,7 +443,7 @@ void USEASBMP() {
 }
 
 void BLACKSCREEN() {
-    glClear(GL_COLOR_BUFFER_BIT);
+    Iridel.ClearBackBuffer(false);
     Iridel.FreeSurface(0);
 }
 

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "gl/texunits.h"
+
 namespace __TARNEX__ {
 
 constexpr int kSpriteSlots = 4096;
@@ -73,11 +75,16 @@ public:
 
     // ---- frames and timing
     double FlipScreens();
+    // After a frame's wait: the next frame time one interval on, or the first
+    // whole interval at or after now when the frame came late.
+    void AdvanceFrameTime(double now);
     bool WinMessages();
     void SetupAccurateTimer();
     void SetMaxFPS(int fps);
     double AccurateTime() const;
     void Make2DViewport(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height);
+    // Clears the back buffer's colour (to the clear colour), and its depth too.
+    void ClearBackBuffer(bool depthToo);
 
     // ---- images, sprite slots and surfaces (images.cpp)
     void GetBMPSize(const char* file, int* width, int* height);
@@ -98,6 +105,9 @@ public:
 
     // ---- drawing (sprites.cpp)
     void SetTexture3D(int slot, int secondSlot, int variant);
+    // Code that binds, deletes or switches textures or texture units itself
+    // calls this afterwards, so that SetTexture3D sends its state again.
+    void ForgetTextureState();
     void DoAlpha(float a);
     void DrawSprite(int slot, int x, int y);
     void StretchSprite(int slot, int x, int y, int w, int h);
@@ -143,7 +153,8 @@ public:
     std::int32_t m_useCounter = 0;
 
 private:
-    bool m_pfdFilled = false;  // the pixel-format choice of the first SetDCPixelFormat
+    gl::TextureUnits m_texUnits;  // what SetTexture3D last sent
+    bool m_pfdFilled = false;     // the pixel-format choice of the first SetDCPixelFormat
     int m_pfdColourBits = 0;
 };
 

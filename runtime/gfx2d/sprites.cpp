@@ -8,20 +8,17 @@
 #include <cstdlib>
 #include <vector>
 
-#include "gfx2d/glext.h"
 #include "gfx2d/opengliridel.h"
 #include "gfx2d/util2d.h"
 #include "gl/gl.h"
+#include "gl/glext.h"
+#include "gl/state.h"
 
 namespace __TARNEX__ {
 
 namespace {
 
 constexpr std::uint32_t kTransparentColour = 0x8000FF;
-
-bool HasMultitexture() {
-    return glMultiTexCoord2fArb != nullptr && glActiveTextureArb != nullptr;
-}
 
 // One vertex of the polygon list: position (x, -y), texture coordinates,
 // colour.
@@ -143,6 +140,7 @@ void OpenGLIridel::SetTexture3D(int slot, int secondSlot, int variant) {
     m_curTexture2 = secondSlot;
     m_curVariant = variant;
     if (!HasMultitexture()) {
+        m_texUnits.Forget();  // one unit, set in full every time
         if (slot < 0) {
             glDisable(GL_TEXTURE_2D);
             glEnable(GL_COLOR_MATERIAL);
@@ -152,20 +150,16 @@ void OpenGLIridel::SetTexture3D(int slot, int secondSlot, int variant) {
         }
         return;
     }
-    glActiveTextureArb(GL_TEXTURE1_ARB);
-    if (secondSlot < 0 || slot < 0) {
-        glDisable(GL_TEXTURE_2D);
-    } else {
-        glBindTexture(GL_TEXTURE_2D, m_texNames[slot][variant]);
-        glEnable(GL_TEXTURE_2D);
-    }
-    glActiveTextureArb(GL_TEXTURE0_ARB);
-    if (slot < 0) {
-        glDisable(GL_TEXTURE_2D);
-    } else {
-        glBindTexture(GL_TEXTURE_2D, m_texNames[secondSlot >= 0 ? secondSlot : slot][variant]);
-        glEnable(GL_TEXTURE_2D);
-    }
+    // Unit 1 holds the first slot when there is a second; unit 0 the second
+    // slot, else the first. Only what differs from the units' state is sent.
+    m_texUnits.Use(1, secondSlot >= 0 && slot >= 0, slot >= 0 ? m_texNames[slot][variant] : 0);
+    m_texUnits.Use(0, slot >= 0,
+                   slot >= 0 ? m_texNames[secondSlot >= 0 ? secondSlot : slot][variant] : 0);
+    m_texUnits.Select(0);
+}
+
+void OpenGLIridel::ForgetTextureState() {
+    m_texUnits.Forget();
 }
 
 void OpenGLIridel::DoAlpha(float a) {
@@ -328,6 +322,7 @@ void OpenGLIridel::EndPoly() {
     }
     glShadeModel(GL_FLAT);
     glEnable(GL_TEXTURE_2D);
+    ForgetTextureState();
     glColor4f(m_curAlpha, m_curAlpha, m_curAlpha, 1);
     glDisable(GL_DITHER);
     glDisable(GL_COLOR_MATERIAL);
@@ -361,12 +356,10 @@ bool OpenGLIridel::SpriteCollision(int s1, int s2, int x1, int y1, int x2, int y
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &gh);
         // Only a texture of the size the slot records is read into the mask.
         if (m_texNames[s][0] != 0 && std::size_t(gw) == tw && std::size_t(gh) == th) {
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-            glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-            glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+            gl::PackPlain(1);
             glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, mask);
         }
+        ForgetTextureState();
         m_alphaMask[s] = mask;
     }
     const std::uint8_t* m0 = m_alphaMask[s1];
@@ -403,6 +396,7 @@ void OpenGLIridel::PasteSurface(int n) {
         }
         x += s.tileW[c][0];
     }
+    ForgetTextureState();
     glEnable(GL_ALPHA_TEST);
 }
 
@@ -562,7 +556,7 @@ void BLENDSCREEN(CyStr file) {
     if (!ResolveFile(file.c_str(), path)) return;
     Iridel.GrabSurface(0);
     if (!Iridel.LoadSurface(1, path.c_str())) {
-        __Error(3);
+        __Error(kErrorFile);
         __EndProgram();
     }
     Iridel.BlendToSurface(0, 1);

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "gfx2d/glext.h"
+#include "core/framehooks.h"
 #include "gfx2d/opengliridel.h"
 #include "gl/gl.h"
+#include "gl/glext.h"
 #include "platform/platform.h"
 
 namespace __TARNEX__ {
@@ -18,6 +19,22 @@ const char kSoftwareText[] =
     "Please update your GFX adapter's driver\nso it can render OpenGL by HARDWARE\n\n\n"
     "Bitte aktualisieren Sie Ihren\nGrafkkartentreiber, damit er OpenGL\n"
     "per HARDWARE unterst\xC3\xBCtzt!";  // the message box speaks UTF-8
+
+// The file requester's window steps: the game window gives way to the dialog,
+// then comes back in the display mode of the settings.
+void HideForDialogStep() {
+    Iridel.HideWindow();
+}
+void ShowAfterDialogStep() {
+    if (__WY_FULLSCREEN)
+        Iridel.DoFullscreen();
+    else
+        Iridel.DoWindowed();
+}
+// Installed at start-up in every program that links the 2D renderer.
+[[maybe_unused]] const bool kDialogStepsInstalled =
+    (SetFrameHook(FrameHook::HideForDialog, &HideForDialogStep),
+     SetFrameHook(FrameHook::ShowAfterDialog, &ShowAfterDialogStep), true);
 
 }  // namespace
 

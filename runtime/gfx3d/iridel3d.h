@@ -65,6 +65,13 @@ public:
     void UserObjectAutoNormalMode(long mode);
 
     void RenderMD2(int slot, int from, int to, float t, bool phase);
+    // RenderMD2's steps: the view test of a frame's bounding sphere (its
+    // placed centre written to centre), the scene light's preparation of the
+    // mesh, and the black outline of cel shading.
+    bool OutsideViewCone(const POLY_FRAME& frame, float* centre) const;
+    void PrepareSceneLight(MeshObjectX& m);
+    void DrawOutline(MeshObjectX& m, int slot, const POLY_FRAME& frame, const float* centre,
+                     const POLY_NODE* drawn, std::int32_t count, bool multitexture);
     void RenderObject(int slot, int frame);
 
     void UserObjectStart(int slot, int kind);

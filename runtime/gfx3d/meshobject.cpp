@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gfx2d/glext.h"
 #include "gfx3d/ddd.h"
 #include "gl/gl.h"
+#include "gl/glext.h"
 
 namespace __TARNEX__ {
 

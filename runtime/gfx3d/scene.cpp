@@ -8,11 +8,13 @@
 #include <cstring>
 #include <limits>
 
-#include "gfx2d/glext.h"
+#include "core/framehooks.h"
 #include "gfx2d/opengliridel.h"
 #include "gfx3d/iridel3d.h"
 #include "gfx3d/scenestate.h"
 #include "gl/gl.h"
+#include "gl/glext.h"
+#include "gl/state.h"
 #include "math3d/matrix.h"
 
 namespace __TARNEX__ {
@@ -51,6 +53,10 @@ void SetTextureState(int slot, int secondSlot, int variant) {
 
 void RestoreTextureState() {
     SetTextureState(Iridel.m_curTexture, Iridel.m_curTexture2, Iridel.m_curVariant);
+}
+
+void ForgetTextureState() {
+    Iridel.ForgetTextureState();
 }
 
 int CurrentTextureSlot() {
@@ -121,34 +127,14 @@ void Iridel3D::Make3DViewport(float nearClip, float farClip, float fov) {
     gMatrixIdentity(m_camera);
     if (!HaveContext() || !m_renderer) return;
     const OpenGLIridel& r = *m_renderer;
-    glViewport(r.m_vpX, r.m_height - r.m_vpH - r.m_vpY, r.m_vpW, r.m_vpH);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
     const float top = nearClip * FastTan(fov * 3.1415927f / 360.0f);
     const float aspect =
         static_cast<float>(r.m_width) / static_cast<float>(r.m_height == 0 ? 1 : r.m_height);
     const float right = top * aspect;
-    glFrustum(-right, right, -top, top, nearClip, farClip);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    gl::LoadViewport(r.m_vpX, r.m_height - r.m_vpH - r.m_vpY, r.m_vpW, r.m_vpH,
+                     {gl::Projection::kFrustum, -right, right, -top, top, nearClip, farClip});
     SetTextureState(-1, -1, 0);
-
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.5f);
-    glColor4f(1, 1, 1, 1);
-    glClearColor(0, 0, 0, 1);
-    for (GLenum cap : {GL_FOG, GL_LINE_SMOOTH, GL_POINT_SMOOTH, GL_POLYGON_SMOOTH, GL_STENCIL_TEST,
-                       GL_POLYGON_OFFSET_POINT, GL_AUTO_NORMAL, GL_NORMALIZE, GL_LIGHTING})
-        glDisable(cap);
-    glShadeModel(GL_SMOOTH);
-    glEnable(GL_COLOR_MATERIAL);
-    glEnable(GL_DITHER);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+    gl::SetBaseState({true, 0.5f, true, GL_NICEST});
 }
 
 void Iridel3D::SetCamera(float ex, float ey, float ez, float tx, float ty, float tz) {
@@ -429,6 +415,16 @@ void X_SETTEXTURE(double texture, double second) {
 void X_MIPMAPPING(double mode) {
     __mipmapping_state = TruncInt(mode);
 }
+
+namespace {
+// X_MIPMAPPING lasts one frame: SHOWSCREEN's last step ends it. Installed at
+// start-up in every program that links the 3D commands.
+void EndFrame3DStep() {
+    __mipmapping_state = 0;
+}
+[[maybe_unused]] const bool kEndFrame3DInstalled =
+    (SetFrameHook(FrameHook::EndFrame3D, &EndFrame3DStep), true);
+}  // namespace
 
 void X_AUTONORMALS(double mode) {
     iridel3D.UserObjectAutoNormalMode(TruncInt(mode));

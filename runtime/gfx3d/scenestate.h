@@ -21,6 +21,8 @@ bool HaveContext();
 void SetTextureState(int slot, int secondSlot, int variant);
 // Binds again what the 2D renderer holds as its current texture state.
 void RestoreTextureState();
+// Tells the 2D renderer that textures or units were bound or switched here.
+void ForgetTextureState();
 // The 2D renderer's current 3D texture slot (-1 for none) and its GL name.
 int CurrentTextureSlot();
 unsigned CurrentTextureName();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/framehooks.h"
 #include "input/keytable.h"
 #include "platform/joystick.h"
 #include "platform/platform.h"
@@ -13,6 +14,26 @@
 namespace __TARNEX__ {
 
 DXInput* pDXin = nullptr;
+
+namespace {
+
+// SHOWSCREEN's input step: the keyboard poll and the input's new frame;
+// Escape or left Alt + F4 end the run.
+void PollInputStep() {
+    if (!pDXin) return;
+    pDXin->GetKeyboardStatus();
+    pDXin->NewFrame();
+    if (pDXin->KeyIsDown(DIK_ESCAPE) || (pDXin->KeyIsDown(DIK_LMENU) && pDXin->KeyIsDown(DIK_F4))) {
+        __Error(kErrorEnded);
+        __EndProgram();
+    }
+}
+
+// Installed at start-up in every program that links the input.
+[[maybe_unused]] const bool kPollInputInstalled =
+    (SetFrameHook(FrameHook::PollInput, &PollInputStep), true);
+
+}  // namespace
 std::uint8_t DXInput::lastpressed = 0;
 
 namespace {

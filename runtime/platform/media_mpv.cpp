@@ -1,15 +1,15 @@
 // Video playback on libmpv: mpv decodes, its render API draws each picture
 // into a framebuffer object of the destination size, and that is copied into
 // the destination rectangle of the window's back buffer.
+#include "gl/gl.h"
+
+// After gl.h: the extension header builds on its types.
+#include <GL/glext.h>
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
 
 #include <atomic>
 #include <cstdint>
-
-#include "gl/gl.h"
-// The extension declarations come after the GL header they build on.
-#include <GL/glext.h>
 
 #include "platform/media.h"
 #include "platform/platform.h"

@@ -5,12 +5,14 @@
 // and nothing else. All functions run on the main thread.
 //
 // Topics: window, OpenGL context, events and the window procedure, keyboard
-// and mouse state, clock, dialogs and sounds, files and directories, automation.
+// and mouse state, clock, network interfaces, dialogs and sounds, files and
+// directories, automation.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -129,6 +131,12 @@ struct Clock {
 void SetClock(const Clock* clock);
 // Sleeps at least ms milliseconds.
 void Sleep(std::uint32_t ms);
+
+// ---------------------------------------------------------------- network
+// The IPv4 broadcast addresses of the machine's interfaces that are up (in
+// network byte order, as the network library keeps addresses); empty when
+// there are none or they cannot be listed.
+std::vector<std::uint32_t> BroadcastAddresses();
 
 // ---------------------------------------------------------------- dialogs
 // Modal message box with an OK button; returns at once when attended runs are

@@ -2,6 +2,7 @@
 // SHOWSCREEN when it has played out.
 #include <tarnex/sound.h>
 
+#include "core/framehooks.h"
 #include "files/hkfilesystem.h"
 #include "platform/audio.h"
 #include "sound/sfxsound.h"
@@ -33,5 +34,11 @@ double PLAYMUSIC(CyStr file) {
 void RestartFinishedMusic() {
     if (wnd_mp3 && !plat::MusicPlaying()) plat::MusicPlay();
 }
+
+namespace {
+// SHOWSCREEN's music step, installed at start-up in every program that links the sound.
+[[maybe_unused]] const bool kRestartMusicInstalled =
+    (SetFrameHook(FrameHook::RestartMusic, &RestartFinishedMusic), true);
+}  // namespace
 
 }  // namespace __TARNEX__

@@ -6,7 +6,6 @@
 
 #include "files/hkfilesystem.h"
 #include "gfx2d/opengliridel.h"
-#include "gl/gl.h"
 #include "input/dxinput.h"
 #include "platform/media.h"
 #include "platform/platform.h"
@@ -60,9 +59,11 @@ double PlayVideo(CyStr file, bool looping) {
         }
     }
     plat::MediaClose();
+    // Playback drew with textures of its own.
+    Iridel.ForgetTextureState();
     // The game draws its next frame on a cleared back buffer in 2D state.
     Iridel.Make2DViewport(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Iridel.ClearBackBuffer(true);
     return 0;
 }
 

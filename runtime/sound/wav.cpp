@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/printfcheck.h"
+#include "core/printfcheck.h"
 
 namespace __TARNEX__ {
 namespace {

@@ -17,7 +17,7 @@
 #include "support/platform_compat.h"
 
 using namespace __TARNEX__;
-using filetest::WriteAll;
+using filetest::WriteFile;
 
 namespace {
 
@@ -59,7 +59,7 @@ class FileCmdsTest : public filetest::FilesTest {};
 TEST_F(FileCmdsTest, FileListPutsDirectoriesFirstThenMatchingFiles) {
     mkdir("sub1", 0700);
     mkdir("sub2.bmp", 0700);  // directories skip the pattern test
-    for (const char* f : {"a.bmp", "B.BMP", "c.bmp", "notes.txt", "bmp"}) WriteAll(work + f, "x");
+    for (const char* f : {"a.bmp", "B.BMP", "c.bmp", "notes.txt", "bmp"}) WriteFile(work + f, "x");
     WyStrArray list;
     EXPECT_EQ(GETFILELIST("*.bmp", list), 4 * 65536 + 3);
     ASSERT_EQ(list.ElementCount(), 7);
@@ -82,7 +82,7 @@ TEST_F(FileCmdsTest, FileListPutsDirectoriesFirstThenMatchingFiles) {
 
 TEST_F(FileCmdsTest, CurrentDirectoryAndFileTests) {
     mkdir("games", 0700);
-    WriteAll(work + "games/f.txt", "x");
+    WriteFile(work + "games/f.txt", "x");
     EXPECT_EQ(SETCURRENTDIR("games"), 1);
     std::string games = work + "games/";
     std::replace(games.begin(), games.end(), '\\', '/');  // the command gives '/' separators

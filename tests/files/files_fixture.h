@@ -14,12 +14,19 @@
 #include <vector>
 
 #include "files/hkfilesystem.h"
+#include "support/fixtures.h"
 #include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 namespace filetest {
 
 using tarnex_test::ReadFile;
+using tarnex_test::WriteFile;
+// The name the files tests have long used for WriteFile.
+template <typename Bytes>
+void WriteAll(const std::string& path, const Bytes& bytes) {
+    WriteFile(path, bytes);
+}
 
 // Gives each test its own TMPDIR and working directory (both removed after),
 // and leaves the archives switched off and the settings buffer empty.
@@ -55,15 +62,6 @@ inline void FilesTest::TearDown() {
     __TARNEX__::SETSHOEBOX("", "");
     fs::current_path(m_oldCwd);
     m_tmp.reset();  // TMPDIR back as the test program found it
-}
-
-inline void WriteAll(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline void WriteAll(const std::string& path, const std::vector<unsigned char>& bytes) {
-    WriteAll(path, std::string(bytes.begin(), bytes.end()));
 }
 
 inline std::vector<std::string> ListNames(const std::string& dir) {

@@ -10,7 +10,7 @@
 #include "files/hkcompression.h"
 #include "files/hkfilesystem.h"
 #include "files/shoeboxformat.h"
-#include "platform/platform.h"
+#include "support/tempdir.h"
 
 using namespace __TARNEX__;
 
@@ -20,15 +20,8 @@ std::string g_dir;  // a private directory for the archive and its temporary fil
 
 void Setup() {
     if (!g_dir.empty()) return;
-    std::string templ = plat::TempDir() + "fuzz-shoebox-XXXXXX";
-    char* made = mkdtemp(templ.data());
-    assert(made);
-    g_dir = std::string(made) + "/";
+    g_dir = tarnex_test::FreshDir();  // removed when the fuzzer ends
     setenv("TMPDIR", g_dir.c_str(), 1);
-    std::atexit([] {
-        std::remove((g_dir + "archive.pak").c_str());
-        std::remove(g_dir.c_str());
-    });
 }
 
 }  // namespace

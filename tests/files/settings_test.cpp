@@ -17,7 +17,7 @@
 
 using namespace __TARNEX__;
 using filetest::ReadFile;
-using filetest::WriteAll;
+using filetest::WriteFile;
 
 namespace {
 
@@ -50,11 +50,11 @@ TEST_F(SettingsTest, MissingFileGivesNoFileThenNoData) {
 
 TEST_F(SettingsTest, LineEndsAndTrailingCharacters) {
     const std::string lines = "alpha\nblanks  \ntab\t\n\n3.5\nabc\nlast";
-    WriteAll(work + "lf.ini", lines);
+    WriteFile(work + "lf.ini", lines);
     std::string crlf;
     for (char c : lines) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    WriteAll(work + "crlf.ini", crlf);
-    WriteAll(work + "cr.ini", "a\rb\r\n");
+    WriteFile(work + "crlf.ini", crlf);
+    WriteFile(work + "cr.ini", "a\rb\r\n");
     struct Case {
         double line;
         const char* text;
@@ -81,7 +81,7 @@ TEST_F(SettingsTest, LineEndsAndTrailingCharacters) {
 }
 
 TEST_F(SettingsTest, LineNumbersOutsideTheFileAreRefused) {
-    WriteAll(work + "a.ini", "x\n");
+    WriteFile(work + "a.ini", "x\n");
     for (double line : {256.0, -1.0, 65535.0, 1e300, -1e300}) {
         SCOPED_TRACE(line);
         __g_error = 0;
@@ -105,8 +105,8 @@ TEST_F(SettingsTest, PutToMissingFileCreatesItAtTheEnd) {
 }
 
 TEST_F(SettingsTest, SwitchingFilesWritesTheChangedOneBack) {
-    WriteAll(work + "a.ini", "one\ntwo\n");
-    WriteAll(work + "b.ini", "bee\n");
+    WriteFile(work + "a.ini", "one\ntwo\n");
+    WriteFile(work + "b.ini", "bee\n");
     PUTFILE("a.ini", 1, 2.5);
     PUTFILE("a.ini", 4, "five");
     EXPECT_EQ(ReadFile(work + "a.ini"), "one\ntwo\n");
@@ -121,7 +121,7 @@ TEST_F(SettingsTest, SwitchingFilesWritesTheChangedOneBack) {
 TEST_F(SettingsTest, OnlyTheFirst256LinesAreKept) {
     std::string text;
     for (int i = 0; i < 300; ++i) text += "line" + std::to_string(i) + "\n";
-    WriteAll(work + "big.ini", text);
+    WriteFile(work + "big.ini", text);
     EXPECT_EQ(Get("big.ini", 255), "line255");
     EXPECT_EQ(__g_FastFile.lastLine, 255);
     PUTFILE("big.ini", 0, "changed");
@@ -133,14 +133,14 @@ TEST_F(SettingsTest, OnlyTheFirst256LinesAreKept) {
 }
 
 TEST_F(SettingsTest, OddContentsLoadWithoutHarm) {
-    WriteAll(work + "long.ini", std::string(5000, 'L') + "\nnext\n");
+    WriteFile(work + "long.ini", std::string(5000, 'L') + "\nnext\n");
     EXPECT_EQ(Get("long.ini", 0), std::string(1023, 'L'));  // as much as a string holds
     EXPECT_EQ(std::string(__g_FastFile.lines[0]), std::string(1024, 'L'));  // the line is cut
     EXPECT_EQ(Get("long.ini", 1), "next");
-    WriteAll(work + "zero.ini", std::string("ab\0cd\nzz", 8));
+    WriteFile(work + "zero.ini", std::string("ab\0cd\nzz", 8));
     EXPECT_EQ(Get("zero.ini", 0), "ab");
     EXPECT_EQ(Get("zero.ini", 1), "zz");
-    WriteAll(work + "empty.ini", "");
+    WriteFile(work + "empty.ini", "");
     EXPECT_EQ(Get("empty.ini", 0), "NO_DATA");
     EXPECT_EQ(__g_FastFile.lastLine, 0);
     EXPECT_EQ(__g_error, 0);
@@ -170,7 +170,7 @@ TEST_F(SettingsTest, FailedWriteBackLeavesEverythingAsItWas) {
 
 TEST_F(SettingsTest, WriteBackReplacesTheFileKeepingModeAndLinks) {
     TARNEX_SKIP_ON_WINDOWS("no mode bits, and a symbolic link needs a privilege users lack");
-    WriteAll(work + "real.ini", "old\n");
+    WriteFile(work + "real.ini", "old\n");
     ASSERT_EQ(chmod((work + "real.ini").c_str(), 0640), 0);
     ASSERT_EQ(symlink("real.ini", (work + "link.ini").c_str()), 0);
     PUTFILE("link.ini", 0, "new");
@@ -188,7 +188,7 @@ TEST_F(SettingsTest, SettingsFileComesFromTheDataArchive) {
     std::vector<std::uint8_t> archive;
     const std::string text = "from\r\narchive\r\n";
     ASSERT_TRUE(BuildShoeBox({{"conf.ini", {text.begin(), text.end()}}}, false, &archive));
-    WriteAll(work + "data.pak", archive);
+    WriteFile(work + "data.pak", archive);
     SETSHOEBOX("data.pak", "");
     EXPECT_EQ(Get("conf.ini", 1), "archive");
     PUTFILE("conf.ini", 0, "disk");

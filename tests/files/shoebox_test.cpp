@@ -18,7 +18,7 @@ using namespace __TARNEX__;
 using filetest::Exists;
 using filetest::ListNames;
 using filetest::ReadFile;
-using filetest::WriteAll;
+using filetest::WriteFile;
 
 namespace {
 
@@ -36,7 +36,7 @@ class ShoeBoxTest : public filetest::FilesTest {
 protected:
     // Writes the archive as "data.pak" and makes it the data archive.
     void Use(const std::vector<std::uint8_t>& archive) {
-        WriteAll(work + "data.pak", archive);
+        WriteFile(work + "data.pak", archive);
         SETSHOEBOX("data.pak", "");
     }
     // The resolved path, or "" when not found.
@@ -89,7 +89,7 @@ TEST_F(ShoeBoxTest, TemporaryFileIsNamedAfterOffsetSizeAndName) {
 
 TEST_F(ShoeBoxTest, DiskFileWinsOverTheArchive) {
     Use(Archive({{"tex.bmp", Bytes("packed")}}));
-    WriteAll(work + "tex.bmp", "on disk");
+    WriteFile(work + "tex.bmp", "on disk");
     EXPECT_EQ(Find("tex.bmp"), "tex.bmp");
     EXPECT_TRUE(ListNames(tmp).empty());
 }
@@ -123,13 +123,13 @@ TEST_F(ShoeBoxTest, EachLookupDeletesThePreviousTemporaryFile) {
 }
 
 TEST_F(ShoeBoxTest, ArchiveOffAndArchivePathsThatNameNoFile) {
-    WriteAll(work + "data.pak", Archive({{"a.bmp", Bytes("A")}}));
+    WriteFile(work + "data.pak", Archive({{"a.bmp", Bytes("A")}}));
     // A path longer than the archive's path field, whose first 259 characters
     // name a real archive: cut, it would name that other file.
     const std::string dir(200, 'd'), cut = dir + "/" + std::string(58, 'p');
     ASSERT_EQ(cut.size(), static_cast<std::size_t>(kMaxPath - 1));
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-    WriteAll(work + cut, Archive({{"a.bmp", Bytes("A")}}));
+    WriteFile(work + cut, Archive({{"a.bmp", Bytes("A")}}));
     const std::string longer = cut + ".pak";
     for (const char* path : {"", ".", "nothing.pak", longer.c_str()}) {
         SCOPED_TRACE(path);
@@ -191,7 +191,7 @@ TEST_F(ShoeBoxTest, LinkPlantedAtTheTemporaryNameIsNotWrittenThrough) {
     const std::string path = Find("tex.bmp");
     ASSERT_NE(path, "");
     SETSHOEBOX("data.pak", "");
-    WriteAll(work + "victim", "keep me");
+    WriteFile(work + "victim", "keep me");
     ASSERT_EQ(symlink((work + "victim").c_str(), path.c_str()), 0);
     ASSERT_EQ(Find("tex.bmp"), path);
     EXPECT_EQ(ReadFile(work + "victim"), "keep me");

@@ -12,7 +12,7 @@
 
 using namespace __TARNEX__;
 using filetest::ReadFile;
-using filetest::WriteAll;
+using filetest::WriteFile;
 
 namespace {
 
@@ -30,9 +30,9 @@ TEST_F(TarnexPakTest, PackedFilesAndFoldersAreFoundByTheRunTime) {
         GTEST_SKIP() << "tool not built";
     mkdir("obj", 0700);
     mkdir("obj/deep", 0700);
-    WriteAll(work + "obj/hero.ddd", "HERO");
-    WriteAll(work + "obj/deep/rock.bmp", std::string(70000, 'r'));
-    WriteAll(work + "smalfont.bmp", "FONT");
+    WriteFile(work + "obj/hero.ddd", "HERO");
+    WriteFile(work + "obj/deep/rock.bmp", std::string(70000, 'r'));
+    WriteFile(work + "smalfont.bmp", "FONT");
     for (const char* flag : {"", "-e "}) {
         SCOPED_TRACE(flag);
         ASSERT_EQ(Run(std::string("pack ") + flag + "pack.pak ./obj/ smalfont.bmp"), 0)
@@ -61,11 +61,11 @@ TEST_F(TarnexPakTest, RefusesWhatTheFormatCannotHold) {
     if (!filetest::Exists(tarnex_test::BuildProgram("tools/tarnexpak")))
         GTEST_SKIP() << "tool not built";
     mkdir("d", 0700);
-    WriteAll(work + "d/a.txt", "a");
+    WriteFile(work + "d/a.txt", "a");
     const std::string deep = "d/" + std::string(200, 'x');
     mkdir(deep.c_str(), 0700);
-    WriteAll(work + deep + "/" + std::string(60, 'y'), "y");
-    WriteAll(work + "bad.pak", "xyz");
+    WriteFile(work + deep + "/" + std::string(60, 'y'), "y");
+    WriteFile(work + "bad.pak", "xyz");
     struct Case {
         const char* what;
         std::string args;

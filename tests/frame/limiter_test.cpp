@@ -82,6 +82,35 @@ TEST_F(Limiter, LateFrameBuildsNoDebt) {
     EXPECT_DOUBLE_EQ(Iridel.m_nextFrameTime, 170);
 }
 
+TEST_F(Limiter, HighestRateStillReturns) {
+    // 1000 / 2147483647 ms a frame: a clock a day on from the next frame
+    // time is some 10^14 intervals ahead.
+    const double day = 86400000;
+    LIMITFPS(2147483647);
+    Iridel.m_nextFrameTime = 0;
+    AtMs(day);
+    SHOWSCREEN();
+    EXPECT_GE(Iridel.m_nextFrameTime, day);
+    EXPECT_LT(Iridel.m_nextFrameTime, day + 2 * Iridel.m_frameInterval);
+}
+
+TEST_F(Limiter, LateFrameLandsWhereSteppingWould) {
+    struct Case {
+        double interval, next, now;
+    } cases[] = {{10, 100, 155},        {10, 100, 160},       {1000.0 / 60, 50, 1234.5},
+                 {1000.0 / 7, 0, 9999}, {0.3, 17.1, 1000.05}, {2, 8, 8.5}};
+    for (const Case& c : cases) {
+        double stepped = c.next + c.interval;
+        while (stepped < c.now) stepped += c.interval;
+        Iridel.m_frameInterval = c.interval;
+        Iridel.m_nextFrameTime = c.next;
+        Iridel.AdvanceFrameTime(c.now);
+        EXPECT_NEAR(Iridel.m_nextFrameTime, stepped, 1e-9 * c.now)
+            << c.interval << " " << c.next << " " << c.now;
+        EXPECT_GE(Iridel.m_nextFrameTime, c.now);
+    }
+}
+
 TEST_F(Limiter, OnTimeFrameAdvancesByOneInterval) {
     Iridel.SetMaxFPS(50);  // 20 ms
     Iridel.m_nextFrameTime = 40;

@@ -98,26 +98,26 @@ TEST(BmpDecode, RefusesBrokenFields) {
     };
     const Edit edits[] = {
         {"signature", [](auto& f) { f[1] = 'X'; }, "signature"},
-        {"width 0", [](auto& f) { Poke32(f, kWidthAt, 0); }, "width 0"},
-        {"negative width", [](auto& f) { Poke32(f, kWidthAt, std::uint32_t(-4)); }, "width -4"},
-        {"height 0", [](auto& f) { Poke32(f, kHeightAt, 0); }, "height 0"},
-        {"height INT_MIN", [](auto& f) { Poke32(f, kHeightAt, std::uint32_t(INT_MIN)); },
+        {"width 0", [](auto& f) { Put32(f, kWidthAt, 0); }, "width 0"},
+        {"negative width", [](auto& f) { Put32(f, kWidthAt, std::uint32_t(-4)); }, "width -4"},
+        {"height 0", [](auto& f) { Put32(f, kHeightAt, 0); }, "height 0"},
+        {"height INT_MIN", [](auto& f) { Put32(f, kHeightAt, std::uint32_t(INT_MIN)); },
          "height -2147483648"},
         {"pixel count overflows",
          [](auto& f) {
-             Poke32(f, kWidthAt, 0x7FFF);
-             Poke32(f, kHeightAt, 0x7FFF);
+             Put32(f, kWidthAt, 0x7FFF);
+             Put32(f, kHeightAt, 0x7FFF);
          },
          "pixel data"},
-        {"size beyond the tables", [](auto& f) { Poke32(f, kWidthAt, 0x10000); }, "at most"},
-        {"more rows than the file holds", [](auto& f) { Poke32(f, kHeightAt, 4); }, "pixel data"},
-        {"bit count 16", [](auto& f) { Poke16(f, kBitsAt, 16); }, "bit count 16"},
-        {"bit count 1", [](auto& f) { Poke16(f, kBitsAt, 1); }, "bit count 1"},
-        {"data offset below 14", [](auto& f) { Poke32(f, kDataOffsetAt, 10); },
+        {"size beyond the tables", [](auto& f) { Put32(f, kWidthAt, 0x10000); }, "at most"},
+        {"more rows than the file holds", [](auto& f) { Put32(f, kHeightAt, 4); }, "pixel data"},
+        {"bit count 16", [](auto& f) { Put16(f, kBitsAt, 16); }, "bit count 16"},
+        {"bit count 1", [](auto& f) { Put16(f, kBitsAt, 1); }, "bit count 1"},
+        {"data offset below 14", [](auto& f) { Put32(f, kDataOffsetAt, 10); },
          "inside the headers"},
-        {"data offset inside the info header", [](auto& f) { Poke32(f, kDataOffsetAt, 30); },
+        {"data offset inside the info header", [](auto& f) { Put32(f, kDataOffsetAt, 30); },
          "inside the headers"},
-        {"data offset past the end", [](auto& f) { Poke32(f, kDataOffsetAt, 100000); },
+        {"data offset past the end", [](auto& f) { Put32(f, kDataOffsetAt, 100000); },
          "past the end"},
     };
     const auto good = BuildBmp(Gradient(24, 4, 3));
@@ -175,9 +175,9 @@ TEST(BmpSize, ComesFromTheHeadersOfTheFile) {
     BmpSpec topDown = Gradient(24, 7, 2);
     topDown.topDown = true;
     auto deep = BuildBmp(Gradient(24, 3, 2));
-    Poke16(deep, kBitsAt, 16);  // a size, though MakeBMPTexture refuses the depth
+    Put16(deep, kBitsAt, 16);  // a size, though MakeBMPTexture refuses the depth
     auto mirrored = BuildBmp(Gradient(24, 6, 2));
-    Poke32(mirrored, kWidthAt, std::uint32_t(-6));  // a size too, though it cannot be decoded
+    Put32(mirrored, kWidthAt, std::uint32_t(-6));  // a size too, though it cannot be decoded
     const Case cases[] = {
         {"plain", BuildBmp(Gradient(24, 9, 5)), 9, 5},
         {"top-down", BuildBmp(topDown), 7, 2},

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "gfx2d/glext.h"
 #include "gfx2d/opengliridel.h"
 #include "gl/gl.h"
+#include "gl/glext.h"
 #include "gl_fixture.h"
 
 using namespace __TARNEX__;
@@ -273,6 +273,58 @@ TEST_F(DrawTest, TextureBindingOnOneAndTwoUnits) {
     SPRITE(10, 0, 0);
     glMultiTexCoord2fArb = saved;
     EXPECT_EQ(Pixel(12, 4), 0x0000FFu);
+}
+
+// The renderer sends a texture binding only when it changes; everything that
+// binds, deletes or switches textures itself must leave the next sprite and
+// the next untextured primitive drawing what they should.
+TEST_F(DrawTest, DirectTextureWorkLeavesTheNextDrawRight) {
+    auto plain = [](const char* name, std::uint32_t colour, int slot) {
+        BmpSpec s;
+        s.width = s.height = 8;
+        s.pixel = [colour](int, int) { return colour; };
+        LOADSPRITE(WriteScratch(name, BuildBmp(s)).c_str(), slot);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> between;
+        std::uint32_t sprite;  // what slot 20 shows afterwards
+    } cases[] = {
+        {"another slot loaded", [&] { plain("other.bmp", 0x00FF00, 21); }, 0x0000FF},
+        {"the same slot loaded anew", [&] { plain("again.bmp", 0xFF0000, 20); }, 0xFF0000},
+        {"a collision mask read", [] { SPRCOLL(21, 0, 0, 21, 0, 0); }, 0x0000FF},
+        {"a sprite grabbed", [] { GRABSPRITE(22, 100, 100, 8, 8); }, 0x0000FF},
+        {"a surface grabbed and pasted",
+         [] {
+             USEASBMP();
+             Iridel.PasteSurface(0);
+             Iridel.FreeSurface(0);
+         },
+         0x0000FF},
+        {"an untextured polygon",
+         [] {
+             STARTPOLY(-1);
+             for (int p : {0, 1, 2}) POLYVECTOR(200 + 8 * (p & 1), 200 + 8 * (p >> 1), 0, 0, 0);
+             ENDPOLY();
+         },
+         0x0000FF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plain("red.bmp", 0x0000FF, 20);
+        plain("green.bmp", 0x00FF00, 21);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SPRITE(20, 0, 0);
+        FILLRECT(10, 0, 18, 8, 0x808080);
+        c.between();
+        SPRITE(20, 30, 0);
+        FILLRECT(40, 0, 48, 8, 0x808080);
+        EXPECT_EQ(Pixel(4, 4), 0x0000FFu) << "before";
+        EXPECT_EQ(Pixel(34, 4), c.sprite);
+        EXPECT_EQ(Pixel(44, 4), 0x808080u) << "the rectangle is untextured";
+        EXPECT_EQ(BoundOn(GL_TEXTURE0_ARB), Iridel.m_texNames[20][0]);
+        EXPECT_EQ(BoundOn(GL_TEXTURE1_ARB), 0u);
+    }
 }
 
 TEST_F(DrawTest, BillboardStandsOnItsPointFacingTheCamera) {

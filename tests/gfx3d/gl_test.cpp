@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "gfx2d/glext.h"
 #include "gfx3d/iridel3d.h"
+#include "gl/glext.h"
 #include "mesh_support.h"
 #include "platform/platform.h"
 #include "support/platform_compat.h"

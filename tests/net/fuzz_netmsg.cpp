@@ -1,6 +1,7 @@
-// Fuzzes the session protocol's message parser: no input reads outside the
+// Fuzzes the session protocol's parsers: no input reads outside the
 // message, every accepted message has terminated texts within their limits,
 // and encoding what was accepted gives back exactly the bytes that came in.
+// The same input is read as a datagram of the local-network search too.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,9 +11,29 @@
 
 using namespace __TARNEX__;
 
+namespace {
+
+void SearchDatagrams(const std::vector<std::uint8_t>& bytes) {
+    std::uint32_t nonce = 0;
+    char name[kMaxNameBytes + 1];
+    std::memset(name, 'x', sizeof name);
+    if (ParseProbe(bytes.data(), bytes.size(), nonce, name) &&
+        (strnlen(name, sizeof name) > kMaxNameBytes || BuildProbe(nonce, name) != bytes))
+        std::abort();
+    if (bytes.size() < kSearchHeadBytes) return;
+    std::memcpy(&nonce, &bytes[kSearchHeadBytes - 4], 4);  // the nonce an answer must carry
+    std::memset(name, 'x', sizeof name);
+    if (!ParseAnswer(bytes.data(), bytes.size(), nonce, name)) return;
+    if (strnlen(name, sizeof name) > kMaxNameBytes || BuildAnswer(nonce, name) != bytes)
+        std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // A copy of exactly `size` bytes, so that AddressSanitizer sees any read past it.
     std::vector<std::uint8_t> bytes(data, data + size);
+    SearchDatagrams(bytes);
     NetMsg msg;
     NetRefusal why;
     if (!ParseNetMsg(bytes.data(), bytes.size(), msg, why)) {

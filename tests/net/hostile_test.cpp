@@ -72,14 +72,14 @@ protected:
             {&host, &guest}, [&] { return raw.Last(NetKind::Accept) != nullptr; }, rawService));
         member = raw.Last(NetKind::Accept)->member;
         NetMsg c = Make(NetKind::CreatePlayer, member);
-        c.request = 1;
+        c.player = member << kPlayerShift | 1;
         std::strcpy(c.name, "Raw");
         raw.Send(Encode(c));
         ASSERT_TRUE(PumpUntil(
             {&host, &guest},
             [&] {
                 const NetMsg* a = raw.Last(NetKind::PlayerAdded);
-                return a && a->request == 1;
+                return a && a->player == (member << kPlayerShift | 1);
             },
             rawService));
         rawPlayer = raw.Last(NetKind::PlayerAdded)->player;
@@ -139,7 +139,7 @@ TEST_F(HostileGuestTest, BadMessagesAreDroppedOrRefused) {
         {"a message only the host sends", true,
          [](const Ctx& c) {
              NetMsg a = Make(NetKind::PlayerAdded, c.member);
-             a.player = 99;
+             a.player = c.member << kPlayerShift | 99;
              a.owner = c.member;
              return Encode(a);
          },
@@ -175,6 +175,77 @@ TEST_F(HostileGuestTest, BadMessagesAreDroppedOrRefused) {
     }
 }
 
+TEST_F(HostileGuestTest, AFloodOfTextsIsCutToTheRateAndAPersistentFlooderDropped) {
+    RawGuest raw(port);
+    Connect(raw, true);
+    if (HasFatalFailure()) return;
+    auto rawService = [&] { raw.Service(); };
+    const Bytes flood = TextMsg(member, rawPlayer, hostPlayer, "flood");
+    // One burst of three times the limit: the limit passes, the rest is
+    // dropped and counted.
+    const std::uint32_t start = enet_time_get();
+    for (int i = 0; i < 3 * static_cast<int>(kNetTextBurst); ++i) {
+        raw.SendUnreliable(flood);
+        if (i % 64 == 0) raw.Service();
+    }
+    Settle({&host, &guest}, rawService);
+    const double elapsed = enet_time_get() - start;
+    const std::size_t passed = host.QueuedTexts();
+    EXPECT_GT(passed, 0u);
+    EXPECT_LE(passed, kNetTextBurst + kNetTextsPerSecond * elapsed / 1000 + 1);
+    EXPECT_GT(host.Refusals(NetRefusalKind::RateLimited), 0u);
+    EXPECT_FALSE(raw.closed);
+    // Going on over the rate for kNetFloodSeconds drops the machine and its player.
+    while (!raw.closed && enet_time_get() - start < (kNetFloodSeconds + 3) * 1000) {
+        for (int i = 0; i < 50; ++i) raw.SendUnreliable(flood);
+        raw.Service();
+        host.Service(1);
+        guest.Service(0);
+    }
+    EXPECT_TRUE(raw.closed);
+    EXPECT_EQ(host.Refusals(NetRefusalKind::Flooder), 1u);
+    EXPECT_EQ(host.NumPlayers(), 2);
+    while (!Receive(host, hostPlayer).empty()) {
+    }
+    ExpectHostServes();
+}
+
+// A search probe is answered only when it names the host's session, and
+// never with more bytes than it carried.
+TEST_F(SessionTest, AProbeIsAnsweredOnlyForTheHostsSessionAndNoLarger) {
+    ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ASSERT_NE(s, ENET_SOCKET_NULL);
+    ENetAddress to{};
+    enet_address_set_host_ip(&to, "127.0.0.1");
+    to.port = port;
+    for (const char* name : {"other", "pokkel"}) {
+        SCOPED_TRACE(name);
+        std::vector<std::uint8_t> probe = BuildProbe(77, name);
+        ENetBuffer out{probe.data(), probe.size()};
+        ASSERT_EQ(enet_socket_send(s, &to, &out, 1), static_cast<int>(probe.size()));
+        std::uint8_t data[512];
+        int got = 0;
+        const std::uint32_t start = enet_time_get();
+        while (got <= 0 && enet_time_get() - start < 300) {
+            host.Service(1);
+            enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
+            ENetBuffer in{data, sizeof data};
+            ENetAddress from{};
+            if (enet_socket_wait(s, &wait, 0) == 0 && (wait & ENET_SOCKET_WAIT_RECEIVE))
+                got = enet_socket_receive(s, &from, &in, 1);
+        }
+        char answered[kMaxNameBytes + 1] = "";
+        const bool answer =
+            got > 0 && ParseAnswer(data, static_cast<std::size_t>(got), 77, answered);
+        EXPECT_EQ(answer, std::string(name) == "pokkel");
+        if (answer) {
+            EXPECT_STREQ(answered, "pokkel");
+            EXPECT_LE(static_cast<std::size_t>(got), probe.size());
+        }
+    }
+    enet_socket_destroy(s);
+}
+
 TEST_F(HostileGuestTest, AJoinOfAnotherApplicationIsAnsweredAndClosed) {
     RawGuest raw(port);
     Connect(raw, false);
@@ -192,6 +263,7 @@ TEST_F(HostileGuestTest, AJoinOfAnotherApplicationIsAnsweredAndClosed) {
 }
 
 TEST_F(HostileGuestTest, AMachineThatNeverJoinsIsDropped) {
+    host.SetLostAfter(1000);
     RawGuest raw(port);
     Connect(raw, false);
     const std::uint32_t start = enet_time_get();
@@ -246,15 +318,16 @@ private:
 TEST(HostileHost, AGuestLeavesAHostThatBreaksTheProtocol) {
     NetMsg accept = Make(NetKind::Accept, kHostMember);
     accept.member = 2;
+    accept.hostMember = kHostMember;
     std::strcpy(accept.name, "s");
     NetMsg forgedAccept = accept;
     forgedAccept.sender = 5;
     NetMsg early = Make(NetKind::PlayerAdded, kHostMember);
-    early.player = 4;
     early.owner = 2;
+    early.player = 2 << kPlayerShift | 4;
     NetMsg join = Make(NetKind::Join, kHostMember);
     NetMsg strayText = Make(NetKind::Text, kHostMember);
-    strayText.from = 4;
+    strayText.from = 2 << kPlayerShift | 4;
     strayText.to = 77;
 
     struct Case {

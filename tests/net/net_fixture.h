@@ -70,6 +70,7 @@ public:
     RawGuest& operator=(const RawGuest&) = delete;
     void Service() {
         ENetEvent ev;
+        if (client) enet_host_flush(client);
         while (client && enet_host_service(client, &ev, 0) > 0) {
             if (ev.type == ENET_EVENT_TYPE_CONNECT) connected = true;
             if (ev.type == ENET_EVENT_TYPE_DISCONNECT) closed = true;
@@ -85,6 +86,11 @@ public:
     void Send(const std::vector<std::uint8_t>& b) {
         SendBytes(peer, b);
         enet_host_flush(client);
+    }
+    // Queued without waiting for delivery, as NETSENDMSG sends (flushed by Service).
+    void SendUnreliable(const std::vector<std::uint8_t>& b) {
+        ENetPacket* p = enet_packet_create(b.data(), b.size(), 0);
+        if (enet_peer_send(peer, 1, p) < 0) enet_packet_destroy(p);
     }
     const NetMsg* Last(NetKind kind) const {
         for (auto it = received.rbegin(); it != received.rend(); ++it)

@@ -22,10 +22,14 @@ NetMsg Sample(NetKind kind) {
         m.instance[i] = static_cast<std::uint8_t>(0xF0 - i);
     }
     m.member = 9;
+    m.hostMember = 1;
+    m.players = 2;
+    m.members = 1;
+    std::memcpy(m.address, "\x7F\x00\x00\x02", 4);
+    m.port = 28460;
     m.reason = 2;
-    m.request = 0x01020304;
-    m.player = 42;
     m.owner = 3;
+    m.player = 3 << kPlayerShift | 42;
     m.from = 42;
     m.to = 43;
     std::strcpy(m.name, "Pokkel");
@@ -35,7 +39,8 @@ NetMsg Sample(NetKind kind) {
 
 const NetKind kAllKinds[] = {NetKind::Join,          NetKind::Accept,      NetKind::Refuse,
                              NetKind::CreatePlayer,  NetKind::PlayerAdded, NetKind::DestroyPlayer,
-                             NetKind::PlayerRemoved, NetKind::Text};
+                             NetKind::PlayerRemoved, NetKind::Text,        NetKind::Member,
+                             NetKind::MemberGone,    NetKind::Claim,       NetKind::Rejoin};
 
 std::string Refusal(const std::vector<std::uint8_t>& bytes) {
     NetMsg out;
@@ -82,7 +87,7 @@ TEST(NetMsg, LongestTextsFitAndAreTerminated) {
         std::size_t limit;
         bool longest;  // the longest message of all
     } cases[] = {
-        {NetKind::Text, &NetMsg::text, kMaxTextBytes, false},
+        {NetKind::Text, &NetMsg::text, kMaxTextBytes, true},
         {NetKind::Join, &NetMsg::name, kMaxNameBytes, false},
         // Player names may be as long as a string.
         {NetKind::PlayerAdded, &NetMsg::name, kMaxPlayerNameBytes, true},
@@ -114,10 +119,10 @@ TEST(NetMsg, MalformedMessagesAreRefusedWithWhatWasFound) {
         const char* refusal;  // a part of the reason
     } cases[] = {
         {"bad magic", NetKind::Text, [](auto& b) { b[0] = 'X'; }, "magic 58 4E"},
-        {"newer version", NetKind::Text, [](auto& b) { b[2] = 2; },
-         "protocol version 2: expected 1"},
+        {"newer version", NetKind::Text, [](auto& b) { b[2] = 3; },
+         "protocol version 3: expected 2"},
         {"kind 0", NetKind::Text, [](auto& b) { b[3] = 0; }, "message kind 0"},
-        {"kind 9", NetKind::Text, [](auto& b) { b[3] = 9; }, "message kind 9: expected 1 to 8"},
+        {"kind 13", NetKind::Text, [](auto& b) { b[3] = 13; }, "message kind 13: expected 1 to 12"},
         {"body length too long", NetKind::Text, [](auto& b) { b[8] += 1; }, "body length"},
         {"body length too short", NetKind::Text, [](auto& b) { b[8] -= 1; }, "body length"},
         {"a byte after the body", NetKind::DestroyPlayer,
@@ -155,8 +160,15 @@ TEST(NetMsg, MalformedMessagesAreRefusedWithWhatWasFound) {
          "player 0"},
         {"added player without owner", NetKind::PlayerAdded,
          [](auto& b) { std::memset(&b[14], 0, 4); }, "of member 0"},
-        {"accept of the host's number", NetKind::Accept, [](auto& b) { b[10] = 1; },
-         "member 1: expected a guest's number above 1"},
+        {"accept naming the guest as the host", NetKind::Accept, [](auto& b) { b[10] = 1; },
+         "host member 1: expected 1 to 32767, not the guest's own"},
+        {"accept of member 0", NetKind::Accept, [](auto& b) { b[10] = 0; }, "member 0"},
+        {"a player outside its owner's numbers", NetKind::PlayerAdded, [](auto& b) { b[14] = 4; },
+         "of member 4: expected member * 65536 + 1 to 65535"},
+        {"a claim of player number 0 of its member", NetKind::Claim,
+         [](auto& b) { std::memset(&b[10], 0, 2); }, "expected member * 65536 + 1 to 65535"},
+        {"a member at port 0", NetKind::Member, [](auto& b) { std::memset(&b[18], 0, 2); },
+         "at port 0"},
         {"refusal reason 0", NetKind::Refuse, [](auto& b) { b[10] = 0; }, "refusal reason 0"},
         {"refusal reason 200", NetKind::Refuse, [](auto& b) { b[10] = 200; }, "refusal reason 200"},
         {"oversized", NetKind::Text,
@@ -164,7 +176,7 @@ TEST(NetMsg, MalformedMessagesAreRefusedWithWhatWasFound) {
              b.resize(kMaxMessageBytes + 1);
              SetBodyLength(b);
          },
-         "expected at most 1047"},
+         "expected at most 1043"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -133,12 +133,41 @@ TEST_F(SessionTest, AMachineLeavingTakesItsPlayersAndTextsWithIt) {
                           [&] { return host.NumPlayers() == 2 && other.NumPlayers() == 2; }));
     EXPECT_EQ(Ids(other), (std::vector<std::uint32_t>{h, o}));
 
-    // The host leaving ends the session for its guests.
+    // The host leaving hands the session on to the last machine, which keeps
+    // its own player and drops the host's.
     host.CleanUp();
     EXPECT_EQ(host.NumPlayers(), 0);
-    ASSERT_TRUE(PumpUntil({&other}, [&] { return other.State() == HkNetwork::kNone; }));
-    EXPECT_EQ(other.NumPlayers(), 0);
+    ASSERT_TRUE(PumpUntil({&other}, [&] { return other.State() == HkNetwork::kHosting; }));
+    EXPECT_EQ(Ids(other), (std::vector<std::uint32_t>{o}));
     EXPECT_FALSE(other.SendMsg(o, h, "anyone?", false));
+}
+
+// An identifier that names no player of this machine (0, as a failed
+// NETCREATEPLAYER$ gives, another machine's player, nobody's) takes nothing
+// off the queue; texts arrive byte for byte.
+TEST_F(SessionTest, OnlyAPlayerOfThisMachineReceivesAndTextsArriveUnchanged) {
+    HkNetwork guest;
+    ASSERT_EQ(Join(guest), kNetOk);
+    std::uint32_t h = Create(host, "H");
+    std::uint32_t g = Create(guest, "G");
+    ASSERT_TRUE(PumpUntil({&host, &guest}, [&] { return guest.NumPlayers() == 2; }));
+    std::string every;
+    for (int c = 1; c < 256; ++c) every += static_cast<char>(c);
+    ASSERT_TRUE(guest.SendMsg(g, h, every.c_str(), true));
+    ASSERT_TRUE(PumpUntil({&host, &guest}, [&] { return host.QueuedTexts() == 1; }));
+    for (std::uint32_t nobody : {0u, g, 999u}) {
+        EXPECT_EQ(Receive(host, nobody), "") << nobody;
+        EXPECT_EQ(host.QueuedTexts(), 1u) << nobody;
+    }
+    EXPECT_EQ(Receive(host, h), every);
+}
+
+// A host listens on every local address, whichever it was given.
+TEST(Session, AHostIsJoinedThroughAnyLocalAddress) {
+    HkNetwork host, guest;
+    ASSERT_EQ(host.Init(Info(true, "anywhere", "127.0.0.2:0")), kNetOk);
+    const std::string port = std::to_string(host.SessionPort());
+    EXPECT_EQ(guest.Init(Info(false, "anywhere", "127.0.0.1:" + port)), kNetOk);
 }
 
 TEST_F(SessionTest, ATextTooLongForTheBufferDoesNotBlockTheNextOne) {
@@ -225,7 +254,8 @@ TEST(Session, TwoHostsCannotShareAPortAndNobodyAnswersOnAnEmptyOne) {
     std::string taken = "127.0.0.1:" + std::to_string(first.SessionPort());
     EXPECT_EQ(second.Init(Info(true, "s", taken)), kNetErrCannotOpen);
     first.CleanUp();
-    // Nothing listens there now: the join gives up after its wait.
+    // Nothing listens there now: the join gives up when the link times out.
+    guest.SetLostAfter(500);
     EXPECT_EQ(guest.Init(Info(false, "s", taken)), kNetErrTimeout);
     EXPECT_EQ(guest.State(), HkNetwork::kNone);
 }

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "gfx2d/glext.h"
 #include "gfx2d/opengliridel.h"
 #include "gfx3d/iridel3d.h"
+#include "gl/glext.h"
 #include "scene_support.h"
 
 using namespace __TARNEX__;
@@ -159,6 +159,32 @@ TEST_F(Render, CelShadingDrawsBandsAndAnOutlineOnlyWithACullMode) {
             EXPECT_EQ(black, 0) << "no outline without culling";
         else
             EXPECT_GT(black, 40) << "an outline with culling";
+    }
+}
+
+TEST_F(Render, CelShadedDrawLeavesNoRampOnTheNextTexturedDraw) {
+    if (!glMultiTexCoord2fArb) GTEST_SKIP() << "no multitexture";
+    const float c[3] = {0, 0, 0}, a[3] = {3, 0, 0}, b[3] = {0, 3, 0};
+    X_OBJSTART(kSquare);
+    scenetest::AddSquare(c, a, b);
+    X_OBJEND();
+    scenetest::SolidTexture(30, 0, 255, 0);
+    for (bool celFirst : {false, true}) {
+        SCOPED_TRACE(celFirst ? "after a cel-shaded draw" : "alone");
+        scenetest::Begin3D(0, 0, 12, 0, 0, 0, 45, 0.5f);
+        X_SETTEXTURE(30, -1);
+        if (celFirst) {
+            X_SPOT_LT(-2, 0, 0, 0, 1.5, 0, 0, 0, 180);  // cel shading, no outline (cull 0)
+            X_DRAWOBJ(kSquare, 0);
+            X_SPOT_LT(-1, 0, 0, 0, 0, 0, 0, 0, 0);
+            scenetest::Begin3D(0, 0, 12, 0, 0, 0, 45, 0.5f);
+            X_SETTEXTURE(30, -1);
+        }
+        X_DRAWOBJ(kSquare, 0);
+        const Rgb centre = Picture().At(64, 64);
+        EXPECT_EQ(centre.r, 0);
+        EXPECT_EQ(centre.g, 255);
+        EXPECT_EQ(centre.b, 0);
     }
 }
 

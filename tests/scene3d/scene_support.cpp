@@ -8,24 +8,14 @@
 #include "gfx2d/opengliridel.h"
 #include "platform/platform.h"
 #include "support/platform_compat.h"
+#include "support/window.h"
 
 using namespace __TARNEX__;
 
 namespace scenetest {
 
 bool OpenWindow() {
-    static int state = 0;  // 0 not tried, 1 open, -1 impossible
-    if (state == 0) {
-        setenv("TARNEX_UNATTENDED", "1", 1);
-        state = -1;
-        if (getenv("DISPLAY") && plat::CreateWindow("scene3d", 0, 0, kSize, kSize)) {
-            plat::ShowWindow();
-            static char window = 0;
-            Iridel.Init(&window, kSize, kSize, 0, 30);
-            state = Iridel.m_context ? 1 : -1;
-        }
-    }
-    return state == 1;
+    return tarnex_test::OpenRendererWindow(kSize, kSize, 30);
 }
 
 Picture::Picture() : m_px(static_cast<std::size_t>(kSize) * kSize * 4) {
@@ -57,6 +47,7 @@ void SolidTexture(int slot, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    Iridel.ForgetTextureState();
 }
 
 void AddSquare(const float* c, const float* a, const float* b, double colour) {

@@ -2,18 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 namespace sound_test {
-
-void Put16(Bytes& b, std::size_t at, std::uint16_t v) {
-    b[at] = v & 0xFF;
-    b[at + 1] = static_cast<unsigned char>(v >> 8);
-}
-
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
-}
 
 std::size_t DataChunkOffset(const WavSpec& s) {
     return 36 + s.formatExtra + (s.fact ? 12 : 0);
@@ -54,12 +44,6 @@ Bytes BuildWav(const WavSpec& s) {
         }
     }
     return b;
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes BuildRedOverBlueY4m(int w, int h, int frames) {

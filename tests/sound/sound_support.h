@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/fixtures.h"
+
 namespace sound_test {
 
 using Bytes = std::vector<unsigned char>;
@@ -24,10 +26,9 @@ Bytes BuildWav(const WavSpec& layout);
 // Offset of the "data" chunk header in a file from BuildWav(layout).
 std::size_t DataChunkOffset(const WavSpec& layout);
 
-void Put16(Bytes& b, std::size_t at, std::uint16_t v);
-void Put32(Bytes& b, std::size_t at, std::uint32_t v);
-
-void WriteFile(const std::string& path, const Bytes& bytes);
+using tarnex_test::Put16;
+using tarnex_test::Put32;
+using tarnex_test::WriteFile;
 
 // A YUV4MPEG2 video of w x h (h even) at 10 frames a second, frames long:
 // the upper half red, the lower half blue.

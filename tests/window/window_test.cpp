@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "gfx2d/glext.h"
 #include "gfx2d/opengliridel.h"
 #include "gl/gl.h"
+#include "gl/glext.h"
 #include "platform/platform.h"
 #include "support/platform_compat.h"
 #include "support/tempdir.h"

@@ -7,8 +7,7 @@
 //   LogLine            append one CR LF line to "ErrorLog.txt" in the temp dir
 //   __GlobalInit       start-up; __EndProgram shutdown (never returns); END
 //   __WndProc_         the window procedure
-// Error numbers: 3 file not loadable, 7 out of memory or range, 8 array not
-// dimensioned, 9 array index out of range.
+// Error numbers: the named constants below.
 #pragma once
 
 #include <tarnex/wystr.h>
@@ -31,6 +30,18 @@ extern std::int32_t __nCurFont;
 extern double __g_mx, __g_my;
 extern double __g_FirstTime, __g_LastTime, __g_ThisTime;
 extern double __g_error, __g_errorline, __g_debugline, __g_debugfile;
+
+// Error numbers, recorded by __Error in __g_error; a later success leaves them. Each is recorded:
+// by END, and by SHOWSCREEN on Escape or left Alt + F4, before the program ends;
+constexpr int kErrorEnded = 0;
+// when a file is missing or not loadable (a picture or font found but unusable ends the program);
+constexpr int kErrorFile = 3;
+// when DIM gets no storage (the program ends) or a settings-file line is outside 0 to 255;
+constexpr int kErrorRange = 7;
+// when an array is used before DIM (the program ends);
+constexpr int kErrorNotDimensioned = 8;
+// when an array index is outside the array (the program ends).
+constexpr int kErrorIndex = 9;
 
 void __Error(double code);
 void __dLn(double file, double line);

@@ -1,8 +1,10 @@
 // net.h — network sessions: hosting and joining, players and text messages.
 //
 // Player identifiers travel as decimal text. Connection kind 0 is UDP/IP;
-// its address is "host", "host:port" or ":port" (an empty host joins on this
-// machine). Kinds 1 and 2 are not available and make both calls fail.
+// its address is "host", "host:port" or ":port". A host listens on every
+// local address; a join with an empty host searches the local network for
+// the session. When the host leaves, the session moves to another machine.
+// Kinds 1 and 2 are not available and make both calls fail.
 //
 // Sessions
 //   NETHOSTGAME (kind, name$, address$, unused$)   1 when the session was created, else 0
@@ -17,7 +19,7 @@
 // Messages (at most 1023 bytes)
 //   NETSENDMSG (from$, to$, msg$)    from a player of this machine to a player, or to
 //                                    every other player when to$ is "0"; 1 when sent
-//   NETGETMSG$ (id$)                 the oldest text for player id$, or ""
+//   NETGETMSG$ (id$)                 the oldest text for player id$ of this machine, or ""
 #pragma once
 
 #include <tarnex/wystr.h>

@@ -1,10 +1,11 @@
 // glext.h — the ARB extension entry points, looked up by name at Init when
 // the context offers "GL_ARB_multitexture". Null when not available;
-// multitexturing is available exactly when glMultiTexCoord2fArb is non-null.
+// HasMultitexture and HasBufferObjects tell what may be called.
 #pragma once
 
 #include "gl/gl.h"
-// The extension declarations come after the GL header they build on.
+
+// After gl.h: the extension header builds on its types.
 #include <GL/glext.h>
 
 namespace __TARNEX__ {
@@ -21,5 +22,14 @@ extern PFNGLUNMAPBUFFERARBPROC glUnmapBufferArb;
 
 // Looks the nine entry points up (all null when the extension is absent).
 void LoadArbEntryPoints();
+
+// Texture units 0 and 1 can be switched and fed (server and client side).
+inline bool HasMultitexture() {
+    return glMultiTexCoord2fArb && glActiveTextureArb && glClientActiveTextureArb;
+}
+// Vertex data can go into buffer objects.
+inline bool HasBufferObjects() {
+    return glGenBuffersArb && glBindBufferArb && glBufferDataArb;
+}
 
 }  // namespace __TARNEX__

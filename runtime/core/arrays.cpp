@@ -47,9 +47,9 @@ void WyArray<T>::Dim(const double dims[8]) {
     Free();
     // The largest block the platform may give; beyond it DIM ends the program.
     const double maxCount = double(std::numeric_limits<std::ptrdiff_t>::max() / sizeof(T));
-    if (!(count <= maxCount)) Fatal(7);
+    if (!(count <= maxCount)) Fatal(kErrorRange);
     void* block = ::operator new(static_cast<std::size_t>(count) * sizeof(T), std::nothrow);
-    if (!block) Fatal(7);
+    if (!block) Fatal(kErrorRange);
     m_data = static_cast<T*>(block);
     m_count = static_cast<long long>(count);
     for (long long i = 0; i < m_count; ++i) new (m_data + i) T();
@@ -76,36 +76,36 @@ template <typename T>
 T& WyArray<T>::operator()(double i1, double i2, double i3, double i4, double i5, double i6,
                           double i7, double i8) {
     const double idx[8] = {i1, i2, i3, i4, i5, i6, i7, i8};
-    if (m_size[0] == 0) Fatal(8);
-    if (!m_data) Fatal(9);
+    if (m_size[0] == 0) Fatal(kErrorNotDimensioned);
+    if (!m_data) Fatal(kErrorIndex);
     long long pos = 0;
     if (m_dense) {
         // Sized dimensions first; the one after them has a stride but no size
         // (its index must be 0), every later one has stride 0.
         for (int k = 0; k < m_dims; ++k) {
             const double v = idx[k];
-            if (!(v >= 0 && v < m_size[k])) Fatal(9);
+            if (!(v >= 0 && v < m_size[k])) Fatal(kErrorIndex);
             pos += static_cast<long long>(v) * (k == 0 ? 1 : m_stride[k - 1]);
         }
-        if (m_dims < 8 && !(idx[m_dims] >= 0 && idx[m_dims] < 1)) Fatal(9);
+        if (m_dims < 8 && !(idx[m_dims] >= 0 && idx[m_dims] < 1)) Fatal(kErrorIndex);
         for (int k = m_dims + 1; k < 8; ++k)
-            if (!(idx[k] >= 0)) Fatal(9);
+            if (!(idx[k] >= 0)) Fatal(kErrorIndex);
         return m_data[pos];
     }
     for (int k = 0; k < 8; ++k) {
         const double v = idx[k];
-        if (!(v >= 0)) Fatal(9);  // negative (-0.5 too) or not a number
+        if (!(v >= 0)) Fatal(kErrorIndex);  // negative (-0.5 too) or not a number
         const long long stride = k == 0 ? 1 : m_stride[k - 1];
         if (m_size[k] != 0) {
-            if (!(v < m_size[k])) Fatal(9);  // a negative size passes no index
+            if (!(v < m_size[k])) Fatal(kErrorIndex);  // a negative size passes no index
         } else if (v >= 1 && stride != 0) {
             // A dimension without a size still has a stride: a non-zero index
             // there would address storage outside the array.
-            Fatal(9);
+            Fatal(kErrorIndex);
         }
         pos += static_cast<long long>(v) * stride;
     }
-    if (pos < 0 || pos >= m_count) Fatal(9);
+    if (pos < 0 || pos >= m_count) Fatal(kErrorIndex);
     return m_data[pos];
 }
 

@@ -1,5 +1,5 @@
 // The ARB extension entry points.
-#include "gfx2d/glext.h"
+#include "gl/glext.h"
 
 #include <cstring>
 
