@@ -21,3 +21,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # pkg-config sees the Windows libraries only.
 set(ENV{PKG_CONFIG_LIBDIR} "${TARNEX_WIN_PREFIX}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+# The prefix's headers are where the system's own are on Linux (some
+# libraries' pkg-config files name only their own subfolder).
+set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES "${TARNEX_WIN_PREFIX}/include")
+set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES "${TARNEX_WIN_PREFIX}/include")
