@@ -1,11 +1,13 @@
 // Mesh loading, preparation and the collision primitives.
 #include <benchmark/benchmark.h>
+#include <tarnex/gfx3d.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <vector>
 
+#include "gfx3d/iridel3d.h"
 #include "gfx3d/meshobject.h"
 #include "math3d/collision.h"
 
@@ -80,6 +82,7 @@ void BM_Load100kTriangles(benchmark::State& state) {
 }
 BENCHMARK(BM_Load100kTriangles)->Unit(benchmark::kMillisecond);
 
+// Loading and building every list at once: what the first draw adds.
 void BM_LoadAndPrepare100kTriangles(benchmark::State& state) {
     const BigFile& f = File();
     MeshObjectX m;
@@ -90,6 +93,17 @@ void BM_LoadAndPrepare100kTriangles(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadAndPrepare100kTriangles)->Unit(benchmark::kMillisecond);
+
+// The command: load into a slot and prepare (the triangle lists wait for
+// the first draw or query).
+void BM_LoadObj100kTriangles(benchmark::State& state) {
+    const BigFile& f = File();
+    const WyStr name(f.path.c_str());
+    for (auto _ : state) X_LOADOBJ(name, 1);
+    benchmark::DoNotOptimize(iridel3D.m_meshes[1].m_frames.Count());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.bytes));
+}
+BENCHMARK(BM_LoadObj100kTriangles)->Unit(benchmark::kMillisecond);
 
 void BM_PrepareTriangles20kVertices(benchmark::State& state) {
     MeshObjectX m;

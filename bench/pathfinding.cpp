@@ -126,9 +126,8 @@ void BM_TextbookAStar(benchmark::State& state) {
 
 void Sizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"n", "obstacles"});
-    for (int obstacles : {0, 1})
+    for (int obstacles : {0, 1, 2})
         for (int n : {64, 256, 512}) b->Args({n, obstacles});
-    for (int n : {64, 256}) b->Args({n, 2});
     b->Unit(benchmark::kMicrosecond);
 }
 

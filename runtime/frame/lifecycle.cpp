@@ -14,6 +14,7 @@
 #include "gfx2d/opengliridel.h"
 #include "input/dxinput.h"
 #include "net/hknetwork.h"
+#include "pathfinding/astarplanner.h"
 #include "platform/platform.h"
 #include "sound/sfxsound.h"
 
@@ -114,9 +115,10 @@ double __GlobalInit(void* instance, void*, const char*, int, const char* title) 
     else
         Iridel.DoWindowed();
 
-    // 9. Input and sound devices open here.
+    // 9. Input and sound devices open here; long path searches stop on Escape.
     pDXin->CreateDInput(__hWnd, instance, __WY_WANTMOUSE != 0);
     pDXsnd->Create(__hWnd);
+    SetPathEscapeCheck([] { return plat::AsyncKeyDown(AStarPlanner::kEscapeScancode); });
     __nCurFont = 0;
 
     // 11. The program's directory becomes current.

@@ -1,17 +1,27 @@
 // Collision queries against a placed mesh slot: box, sphere and line against
-// the triangles of one frame, in the object's own space; their debug drawing;
-// the rectangle test BOXCOLL.
+// the triangles of one frame, in the object's own space; the rectangle test
+// BOXCOLL. The debug drawing of the box is the renderer's (debugdraw.cpp).
 //
 // The object-space transform is built on the CPU with the fixed-function
 // matrix arithmetic, starting from the camera matrix (the model-view matrix
 // that X_CAMERA leaves), so a query needs no drawing and no context.
+//
+// Each query takes the triangles near the volume or line from the frame's
+// collision tree (collisiontree.h) and runs the same tests on them as a scan
+// of the whole list would: the answers are the scan's (Scan... below, the
+// definition), the line's nearest crossing and its first-triangle rule
+// included.
 #include <tarnex/frame.h>
 #include <tarnex/gfx3d.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
+#include "gfx3d/collisionscan.h"
 #include "gfx3d/iridel3d.h"
 #include "gfx3d/scenestate.h"
 #include "gl/gl.h"
@@ -23,9 +33,10 @@ namespace {
 
 // The frame's triangle list when the query may run on it (null otherwise):
 // a valid slot, a frame below the frame count, at least three nodes.
-const POLY_FRAME* QueryFrame(const Iridel3D& r, int slot, int frame) {
+const POLY_FRAME* QueryFrame(Iridel3D& r, int slot, int frame) {
     if (!Iridel3D::ValidSlot(slot)) return nullptr;
-    const MeshObjectX& m = r.m_meshes[slot];
+    MeshObjectX& m = r.m_meshes[slot];
+    m.EnsureTriangles();
     if (static_cast<unsigned>(frame) >= static_cast<unsigned>(m.m_frames.Count())) return nullptr;
     const POLY_FRAME& f = m.m_frames[frame];
     if (f.m_triangles.Count() < 3) return nullptr;
@@ -60,7 +71,140 @@ void Corners(const POLY_NODE* t, float (*out)[3]) {
     for (int k = 0; k < 3; ++k) std::memcpy(out[k], t[k].pos, sizeof out[k]);
 }
 
+// Keeps the crossing nearest to the line's start: the smaller |t|, and
+// between equal ones the earlier triangle of the list (which a scan in list
+// order keeps by taking only strictly nearer ones).
+struct Nearest {
+    float best = 0.0f;
+    std::int32_t index = INT32_MAX;
+    void Offer(float hit, std::int32_t triangle) {
+        if (hit == 0.0f) return;
+        const float a = std::fabs(hit), b = std::fabs(best);
+        if (best == 0.0f || a < b || (a == b && triangle < index)) {
+            best = hit;
+            index = triangle;
+        }
+    }
+};
+
+// How far a query's tests may answer from where the geometry puts them: far
+// above single-precision rounding at the size of the numbers involved.
+double Margin(const CollisionTree& tree, float queryMagnitude) {
+    return 4e-4 * (static_cast<double>(tree.Magnitude()) + queryMagnitude) + 1e-30;
+}
+
+// The largest |coordinate| of the points; infinity when one is not a number.
+float MagnitudeOf(std::initializer_list<const float*> points) {
+    float m = 0.0f;
+    for (const float* p : points)
+        for (int k = 0; k < 3; ++k) {
+            const float a = std::fabs(p[k]);
+            if (a != a) return INFINITY;
+            m = std::max(m, a);
+        }
+    return m;
+}
+
+// The half-extents, per axis, of the box with half-axes a1, a2, a3.
+void Extent(const float* a1, const float* a2, const float* a3, float* e) {
+    for (int k = 0; k < 3; ++k) e[k] = std::fabs(a1[k]) + std::fabs(a2[k]) + std::fabs(a3[k]);
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- scans
+
+bool ScanBox(const POLY_NODE* t, std::int32_t triangles, const float* c, const float* a1,
+             const float* a2, const float* a3) {
+    for (std::int32_t i = 0; i < 3 * triangles; i += 3)
+        if (IntersectCuboidAndTriangle(c, a1, a2, a3, t[i].pos, t[i + 1].pos, t[i + 2].pos))
+            return true;
+    return false;
+}
+
+bool ScanSphere(const POLY_NODE* t, std::int32_t triangles, const float* c, float r) {
+    float corners[3][3], centre[3] = {c[0], c[1], c[2]};
+    for (std::int32_t i = 0; i < 3 * triangles; i += 3) {
+        Corners(t + i, corners);
+        if (SpherePolygonCollision(corners, centre, 3, r)) return true;
+    }
+    return false;
+}
+
+float ScanLine(const POLY_NODE* t, std::int32_t triangles, const float* start, const float* end) {
+    float best = 0.0f;
+    float corners[3][3];
+    for (std::int32_t i = 0; i < 3 * triangles; i += 3) {
+        Corners(t + i, corners);
+        const float hit = IntersectTriangleAndRay(corners, start, end);
+        if (hit != 0.0f && (best == 0.0f || std::fabs(best) > std::fabs(hit))) best = hit;
+    }
+    return best;
+}
+
+// ---------------------------------------------------------------- the tree
+
+bool TreeCoversBox(const CollisionTree& tree, const float* c, const float* a1, const float* a2,
+                   const float* a3) {
+    float e[3];
+    Extent(a1, a2, a3, e);
+    return tree.Usable() && MagnitudeOf({c, e}) <= CollisionTree::kTreeMagnitude;
+}
+
+bool TreeCoversSphere(const CollisionTree& tree, const float* c, float r) {
+    const float e[3] = {r, r, r};
+    return tree.Usable() && MagnitudeOf({c, e}) <= CollisionTree::kTreeMagnitude;
+}
+
+bool TreeCoversLine(const CollisionTree& tree, const float* start, const float* end) {
+    return tree.Usable() && MagnitudeOf({start, end}) <= CollisionTree::kTreeMagnitude;
+}
+
+bool TreeBox(const CollisionTree& tree, const float* c, const float* a1, const float* a2,
+             const float* a3) {
+    float e[3];
+    Extent(a1, a2, a3, e);
+    return tree.AnyNearBox(
+        c, e, Margin(tree, MagnitudeOf({c, e})), [&](const CollisionTree::Triangle& t) {
+            return IntersectCuboidAndTriangle(c, a1, a2, a3, t.p[0], t.p[1], t.p[2]);
+        });
+}
+
+bool TreeSphere(const CollisionTree& tree, const float* c, float r) {
+    // A radius of zero or less (or not a number) touches nothing.
+    if (!(r > 0.0f)) return false;
+    const float e[3] = {r, r, r};
+    float centre[3] = {c[0], c[1], c[2]};
+    return tree.AnyNearBox(c, e, Margin(tree, MagnitudeOf({c, e})),
+                           [&](const CollisionTree::Triangle& t) {
+                               float corners[3][3];
+                               std::memcpy(corners, t.p, sizeof corners);
+                               return SpherePolygonCollision(corners, centre, 3, r);
+                           });
+}
+
+float TreeLine(const CollisionTree& tree, const float* start, const float* end) {
+    // A line of no direction crosses nothing.
+    if (start[0] == end[0] && start[1] == end[1] && start[2] == end[2]) return 0.0f;
+    Nearest nearest;
+    tree.VisitLine(start, end, Margin(tree, MagnitudeOf({start, end})),
+                   [&](const CollisionTree::Triangle& t) {
+                       nearest.Offer(IntersectTriangleAndRay(t.p, start, end), t.index);
+                   });
+    return nearest.best;
+}
+
+const CollisionTree* FrameTree(MeshObjectX& mesh, std::int32_t frame) {
+    if (frame < 0 || frame >= mesh.m_frames.Count()) return nullptr;
+    if (mesh.m_collisionTrees.size() < static_cast<std::size_t>(mesh.m_frames.Count()))
+        mesh.m_collisionTrees.resize(static_cast<std::size_t>(mesh.m_frames.Count()));
+    CollisionTree& tree = mesh.m_collisionTrees[static_cast<std::size_t>(frame)];
+    const Queue<POLY_NODE>& list = mesh.m_frames[frame].m_triangles;
+    if (!tree.BuiltFrom(list.Data(), list.Count() / 3)) tree.Build(list.Data(), list.Count() / 3);
+    return tree.Usable() ? &tree : nullptr;
+}
+
+// ---------------------------------------------------------------- queries
 
 bool Iridel3D::CollisionAABB(int slot, int frame, const float* c, const float* a1, const float* a2,
                              const float* a3) {
@@ -80,13 +224,11 @@ bool Iridel3D::CollisionAABB(int slot, int frame, const float* c, const float* a
         os.Map(end, axes[i]);
         for (int k = 0; k < 3; ++k) axes[i][k] -= centre[k];
     }
-    const POLY_NODE* t = f->m_triangles.Data();
-    const std::int32_t count = f->m_triangles.Count() / 3 * 3;
-    for (std::int32_t i = 0; i < count; i += 3)
-        if (IntersectCuboidAndTriangle(centre, axes[0], axes[1], axes[2], t[i].pos, t[i + 1].pos,
-                                       t[i + 2].pos))
-            return true;
-    return false;
+    const CollisionTree* tree = FrameTree(m_meshes[slot], frame);
+    if (tree && TreeCoversBox(*tree, centre, axes[0], axes[1], axes[2]))
+        return TreeBox(*tree, centre, axes[0], axes[1], axes[2]);
+    return ScanBox(f->m_triangles.Data(), f->m_triangles.Count() / 3, centre, axes[0], axes[1],
+                   axes[2]);
 }
 
 bool Iridel3D::CollisionSphere(int slot, int frame, float r, float x, float y, float z) {
@@ -100,13 +242,9 @@ bool Iridel3D::CollisionSphere(int slot, int frame, float r, float x, float y, f
     if (Dist2(centre, f->m_centre) > reach * reach) return false;
     const POLY_NODE* t = f->m_triangles.Data();
     if (Dist2(centre, t[0].pos) <= r * r) return true;
-    const std::int32_t count = f->m_triangles.Count() / 3 * 3;
-    float corners[3][3];
-    for (std::int32_t i = 0; i < count; i += 3) {
-        Corners(t + i, corners);
-        if (SpherePolygonCollision(corners, centre, 3, r)) return true;
-    }
-    return false;
+    const CollisionTree* tree = FrameTree(m_meshes[slot], frame);
+    if (tree && TreeCoversSphere(*tree, centre, r)) return TreeSphere(*tree, centre, r);
+    return ScanSphere(t, f->m_triangles.Count() / 3, centre, r);
 }
 
 float Iridel3D::CollisionRay(int slot, int frame, float x, float y, float z, float dx, float dy,
@@ -123,44 +261,9 @@ float Iridel3D::CollisionRay(int slot, int frame, float x, float y, float z, flo
     float start[3], end[3];
     os.Map(p, start);
     os.Map(e, end);
-    float best = 0.0f;
-    const POLY_NODE* t = f->m_triangles.Data();
-    const std::int32_t count = f->m_triangles.Count() / 3 * 3;
-    float corners[3][3];
-    for (std::int32_t i = 0; i < count; i += 3) {
-        Corners(t + i, corners);
-        const float hit = IntersectTriangleAndRay(corners, start, end);
-        if (hit != 0.0f && (best == 0.0f || std::fabs(best) > std::fabs(hit))) best = hit;
-    }
-    return best;
-}
-
-void Iridel3D::DrawAABB(const float* c, const float* a1, const float* a2, const float* a3,
-                        std::uint32_t colour) {
-    if (!HaveContext()) return;
-    float corner[8][3];
-    for (int i = 0; i < 8; ++i) {
-        const float s1 = (i & 1) ? 1.0f : -1.0f, s2 = (i & 2) ? 1.0f : -1.0f,
-                    s3 = (i & 4) ? 1.0f : -1.0f;
-        for (int k = 0; k < 3; ++k) corner[i][k] = c[k] + s1 * a1[k] + s2 * a2[k] + s3 * a3[k];
-    }
-    float rgb[3];
-    ColourChannels(colour, rgb);
-    glDisable(GL_BLEND);
-    glEnable(GL_COLOR_MATERIAL);
-    glLineWidth(5);
-    glColor3fv(rgb);
-    glBegin(GL_LINES);
-    // The corners that differ in one sign form the twelve edges.
-    for (int i = 0; i < 8; ++i)
-        for (int bit = 1; bit < 8; bit <<= 1)
-            if (!(i & bit)) {
-                glVertex3fv(corner[i]);
-                glVertex3fv(corner[i | bit]);
-            }
-    glEnd();
-    glLineWidth(1);
-    glDisable(GL_COLOR_MATERIAL);
+    const CollisionTree* tree = FrameTree(m_meshes[slot], frame);
+    if (tree && TreeCoversLine(*tree, start, end)) return TreeLine(*tree, start, end);
+    return ScanLine(f->m_triangles.Data(), f->m_triangles.Count() / 3, start, end);
 }
 
 // ---------------------------------------------------------------- commands

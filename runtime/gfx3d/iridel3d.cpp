@@ -15,7 +15,9 @@ bool Iridel3D::LoadObject(const char* path, int slot) {
     mesh.Clear(true);
     if (!mesh.Load(path, false)) return false;
     if (mesh.m_frames.Count() == 0 || mesh.m_frames[0].m_packed.Count() == 0) return false;
-    mesh.PrepareTriangles();
+    // The triangle lists wait for the first draw or query; the bounding
+    // spheres are computed from the packed frames now.
+    mesh.PrepareTrianglesWhenUsed();
     mesh.CalcMaxRadius();
     return true;
 }

@@ -1,9 +1,11 @@
 // The mesh model: the DDD reader and writer, clearing, node construction.
 #include "gfx3d/meshobject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "gfx3d/ddd.h"
 #include "gl/gl.h"
@@ -88,21 +90,23 @@ void MeshObjectX::Clear(bool release) {
     m_staticBuffer = 0;
     m_dynamicBuffer = 0;
     m_celTexture = 0;
+    m_trianglesDue = false;
+    if (release)
+        std::vector<CollisionTree>().swap(m_collisionTrees);
+    else
+        m_collisionTrees.clear();
 }
 
 // ---------------------------------------------------------------- reader
 
-namespace {
-
 // A bounds-checked little-endian cursor over the file's bytes.
-class Reader {
+class DDDReader {
 public:
-    Reader(const std::uint8_t* data, std::size_t size) : m_p(data), m_left(size) {}
+    DDDReader(const std::uint8_t* data, std::size_t size) : m_p(data), m_left(size) {}
     std::size_t Left() const { return m_left; }
     bool U32(std::uint32_t* v) {
         if (m_left < 4) return false;
-        *v = static_cast<std::uint32_t>(m_p[0]) | static_cast<std::uint32_t>(m_p[1]) << 8 |
-             static_cast<std::uint32_t>(m_p[2]) << 16 | static_cast<std::uint32_t>(m_p[3]) << 24;
+        *v = LoadU32(m_p);
         Skip(4);
         return true;
     }
@@ -131,6 +135,16 @@ public:
         Skip(n);
         return p;
     }
+    static std::uint32_t LoadU32(const std::uint8_t* p) {
+        return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+               static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    }
+    static float LoadF32(const std::uint8_t* p) {
+        const std::uint32_t u = LoadU32(p);
+        float f;
+        std::memcpy(&f, &u, 4);
+        return f;
+    }
 
 private:
     void Skip(std::size_t n) {
@@ -140,6 +154,8 @@ private:
     const std::uint8_t* m_p;
     std::size_t m_left;
 };
+
+namespace {
 
 std::uint32_t MarkerKind(std::uint32_t colour) {
     return colour >= kMarkerFan ? colour : 0;
@@ -155,131 +171,259 @@ bool Refuse(std::string* why, const char* fmt, long long a = 0, long long b = 0,
     return false;
 }
 
+// The block a file is read into: kept from one load to the next (its pages
+// are in place already, so a load pays no fresh memory for it) and given
+// back when it grew beyond kKeptReadBlock.
+class ReadBlock {
+public:
+    static constexpr std::size_t kKeptReadBlock = 64u << 20;
+    // At least n bytes, the first `keep` of them as they were.
+    std::uint8_t* Room(std::size_t n, std::size_t keep = 0) {
+        if (n > m_room) {
+            std::unique_ptr<std::uint8_t[]> more(new (std::nothrow) std::uint8_t[n]);
+            if (more && keep) std::memcpy(more.get(), m_data.get(), keep);
+            m_data = std::move(more);
+            m_room = m_data ? n : 0;
+        }
+        return m_data.get();
+    }
+    void Done() {
+        if (m_room > kKeptReadBlock) {
+            m_data.reset();
+            m_room = 0;
+        }
+    }
+
+private:
+    std::unique_ptr<std::uint8_t[]> m_data;
+    std::size_t m_room = 0;
+};
+
+// The whole file in one block of its size, read without clearing the block
+// first (and whatever more there is, for a file that grows while it is read).
+bool ReadWholeFile(std::FILE* file, ReadBlock& block, const std::uint8_t** data,
+                   std::size_t* size) {
+    std::size_t length = 0;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long end = std::ftell(file);
+        if (end > 0) length = static_cast<std::size_t>(end);
+        std::rewind(file);
+    }
+    std::uint8_t* p = block.Room(length + 1);
+    if (!p) return false;
+    *size = std::fread(p, 1, length + 1, file);
+    while (*size == length + 1 && !std::ferror(file)) {
+        // Longer than it said (growing, or no size to be had): read on into
+        // a block twice the size, the bytes so far kept.
+        length = 2 * length + 65536;
+        p = block.Room(length + 1, *size);
+        if (!p) return false;
+        *size += std::fread(p + *size, 1, length + 1 - *size, file);
+    }
+    *data = p;
+    return std::ferror(file) == 0;
+}
+
+// The sizes of the header, checked against the bytes that follow it.
+struct DDDCounts {
+    std::int32_t frames = 0, colours = 0, pairs = 0;
+};
+
+// Steps 3 and the size checks: magic, version, the three counts.
+bool ReadHeader(DDDReader& r, std::size_t size, DDDCounts* n, std::string* why) {
+    std::uint32_t magic;
+    double version;
+    if (!r.U32(&magic) || !r.F64(&version) || !r.I32(&n->frames) || !r.I32(&n->colours) ||
+        !r.I32(&n->pairs))
+        return Refuse(why, "file of %lld bytes ends inside the %lld-byte header",
+                      static_cast<long long>(size), kDDDHeaderSize);
+    if (magic != kDDDMagic)
+        return Refuse(why, "magic 0x%08llX, expected 0x%08llX", magic, kDDDMagic);
+    if (!(version == kDDDVersion)) {
+        if (why) {
+            char text[128];
+            std::snprintf(text, sizeof text, "version %.17g, expected %.2f", version, kDDDVersion);
+            *why = text;
+        }
+        return false;
+    }
+    if (n->frames < 0 || n->colours < 0 || n->pairs < 0)
+        return Refuse(why, "negative count: %lld frames, %lld colours, %lld texture pairs",
+                      n->frames, n->colours, n->pairs);
+    const std::uint64_t tables = static_cast<std::uint64_t>(n->colours) * kDDDColourSize +
+                                 static_cast<std::uint64_t>(n->pairs) * kDDDTexPairSize;
+    if (tables > r.Left())
+        return Refuse(why, "%lld colours and %lld texture pairs need %lld bytes, %lld left",
+                      n->colours, n->pairs, static_cast<long long>(tables),
+                      static_cast<long long>(r.Left()));
+    if (static_cast<std::uint64_t>(n->frames) * kDDDFrameHeaderSize > r.Left() - tables)
+        return Refuse(why, "%lld frames cannot fit in the %lld bytes after the tables", n->frames,
+                      static_cast<long long>(r.Left() - tables));
+    return true;
+}
+
+// The marker kind of every colour index a vertex can hold (0: a colour).
+void MarkerKinds(const Queue<std::uint32_t>& colours, std::uint32_t* kinds) {
+    for (int c = 0; c < 256; ++c) kinds[c] = c < colours.Count() ? MarkerKind(colours[c]) : 0;
+}
+
 }  // namespace
 
 bool MeshObject::Load(const char* path, bool unpack) {
     Clear(true);
     std::FILE* file = std::fopen(path, "rb");
     if (!file) return false;
-    // One block of the file's size, then whatever more there is (a file that
-    // grows while it is read is read to its end).
-    std::vector<std::uint8_t> bytes;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        long size = std::ftell(file);
-        if (size > 0) bytes.resize(static_cast<std::size_t>(size));
-        std::rewind(file);
-    }
-    std::size_t have = std::fread(bytes.data(), 1, bytes.size(), file);
-    bytes.resize(have);
-    std::uint8_t chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    bool readError = std::ferror(file) != 0;
+    static ReadBlock block;
+    const std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+    const bool read = ReadWholeFile(file, block, &bytes, &size);
     std::fclose(file);
-    if (readError) return false;
-    return LoadFromMemory(bytes.data(), bytes.size(), unpack);
+    const bool loaded = read && LoadFromMemory(bytes, size, unpack);
+    block.Done();
+    return loaded;
+}
+
+bool MeshObject::ReadTables(const std::uint8_t* colours, const std::uint8_t* pairs,
+                            std::int32_t colourCount, std::int32_t pairCount) {
+    std::uint32_t* c = nullptr;
+    float *u = nullptr, *v = nullptr;
+    if (!m_colours.Append(colourCount, &c) || !m_texU.Append(pairCount, &u) ||
+        !m_texV.Append(pairCount, &v))
+        return false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (colourCount > 0) std::memcpy(c, colours, std::size_t(colourCount) * 4);
+    for (std::int32_t i = 0; i < pairCount; ++i) {
+        std::memcpy(&u[i], pairs + 8 * std::size_t(i), 4);
+        std::memcpy(&v[i], pairs + 8 * std::size_t(i) + 4, 4);
+    }
+#else
+    for (std::int32_t i = 0; i < colourCount; ++i) c[i] = DDDReader::LoadU32(colours + 4 * i);
+    for (std::int32_t i = 0; i < pairCount; ++i) {
+        u[i] = DDDReader::LoadF32(pairs + 8 * i);
+        v[i] = DDDReader::LoadF32(pairs + 8 * i + 4);
+    }
+#endif
+    return true;
+}
+
+bool MeshObject::ReadFrame(DDDReader& r, std::int32_t fi, std::int32_t pairs, bool unpack,
+                           std::string* why) {
+    // Vertex count, offset and scale; the count against frame 0 and the tables.
+    std::int32_t count;
+    POLY_FRAME frame;
+    if (!r.I32(&count) || !r.F32(&frame.m_offset[0]) || !r.F32(&frame.m_offset[1]) ||
+        !r.F32(&frame.m_offset[2]) || !r.F32(&frame.m_scale[0]) || !r.F32(&frame.m_scale[1]) ||
+        !r.F32(&frame.m_scale[2]))
+        return Refuse(why, "file ends inside the header of frame %lld", fi);
+    if (count < 0) return Refuse(why, "frame %lld has %lld vertices", fi, count);
+    for (int a = 0; a < 3; ++a)
+        if (!std::isfinite(frame.m_offset[a]) || !std::isfinite(frame.m_scale[a]))
+            return Refuse(why, "frame %lld: offset or scale of axis %lld is not finite", fi, a);
+    if (fi > 0 && count != m_frames[0].m_packed.Count())
+        return Refuse(why, "frame %lld has %lld vertices, frame 0 has %lld", fi, count,
+                      m_frames[0].m_packed.Count());
+    if (count > pairs)
+        return Refuse(why, "frame %lld has %lld vertices but only %lld texture pairs", fi, count,
+                      pairs);
+    const std::uint8_t* v = r.Bytes(static_cast<std::size_t>(count) * kDDDVertexSize);
+    if (!v) return Refuse(why, "file ends inside the %lld vertices of frame %lld", count, fi);
+
+    // The vertices in one pass, then their indices checked.
+    PACKED_VERTEX* out = nullptr;
+    if (!frame.m_packed.Append(count, &out)) return Refuse(why, "out of memory");
+    std::uint8_t maxNormal = 0, maxColour = 0;
+    DecodeVertices(v, count, out, &maxNormal, &maxColour);
+    const PACKED_VERTEX* first = fi > 0 ? m_frames[0].m_packed.Data() : nullptr;
+    if (!VerticesValid(out, count, first, maxNormal, maxColour))
+        return RefuseVertex(out, count, first, fi, why);
+
+    POLY_FRAME& added = m_frames.Add(std::move(frame));
+    if (unpack) {
+        POLY_NODE* nodes = nullptr;
+        if (!added.m_nodes.Append(count, &nodes)) return Refuse(why, "out of memory");
+        for (std::int32_t i = 0; i < count; ++i) BuildNode(*this, added, i, &nodes[i]);
+    }
+    return true;
+}
+
+// The five file bytes x, y, z, normal, colour of each vertex become the
+// seven of PACKED_VERTEX (tangent and binormal 0), eight bytes at a time on
+// little-endian machines; the largest normal and colour index come along.
+void MeshObject::DecodeVertices(const std::uint8_t* v, std::int32_t count, PACKED_VERTEX* out,
+                                std::uint8_t* maxNormal, std::uint8_t* maxColour) {
+    static_assert(sizeof(PACKED_VERTEX) == 7, "PACKED_VERTEX is seven bytes");
+    std::uint32_t normals = 0, colours = 0;
+    std::int32_t i = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // All but the last vertex: an 8-byte read stays inside the block and an
+    // 8-byte write reaches only into the next record, written after it.
+    auto* dst = reinterpret_cast<std::uint8_t*>(out);
+    for (; i + 1 < count; ++i) {
+        std::uint64_t in;
+        std::memcpy(&in, v + std::size_t(i) * kDDDVertexSize, 8);
+        const std::uint64_t packed = (in & 0xFFFFFFFFu) | ((in & 0xFF00000000u) << 16);
+        std::memcpy(dst + std::size_t(i) * 7, &packed, 8);
+        const std::uint32_t normal = std::uint32_t(in >> 24) & 0xFF;
+        const std::uint32_t colour = std::uint32_t(in >> 32) & 0xFF;
+        normals = normal > normals ? normal : normals;
+        colours = colour > colours ? colour : colours;
+    }
+#endif
+    for (; i < count; ++i) {
+        const std::uint8_t* b = v + std::size_t(i) * kDDDVertexSize;
+        out[i] = PACKED_VERTEX{b[0], b[1], b[2], b[3], 0, 0, b[4]};
+        normals = b[3] > normals ? b[3] : normals;
+        colours = b[4] > colours ? b[4] : colours;
+    }
+    *maxNormal = static_cast<std::uint8_t>(normals);
+    *maxColour = static_cast<std::uint8_t>(colours);
+}
+
+bool MeshObject::VerticesValid(const PACKED_VERTEX* p, std::int32_t count,
+                               const PACKED_VERTEX* first, std::uint8_t maxNormal,
+                               std::uint8_t maxColour) const {
+    if (count == 0) return true;
+    if (maxNormal > kDDDMaxNormalIndex || maxColour >= m_colours.Count()) return false;
+    if (!first) return true;
+    std::uint32_t kinds[256];
+    MarkerKinds(m_colours, kinds);
+    std::uint32_t differ = 0;
+    for (std::int32_t i = 0; i < count; ++i) differ |= kinds[p[i].colour] ^ kinds[first[i].colour];
+    return differ == 0;
+}
+
+bool MeshObject::RefuseVertex(const PACKED_VERTEX* p, std::int32_t count,
+                              const PACKED_VERTEX* first, std::int32_t fi, std::string* why) const {
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (p[i].normal > kDDDMaxNormalIndex)
+            return Refuse(why, "frame %lld vertex %lld: normal index %lld above %lld", fi, i,
+                          p[i].normal, kDDDMaxNormalIndex);
+        if (p[i].colour >= m_colours.Count())
+            return Refuse(why, "frame %lld vertex %lld: colour index %lld, colour count %lld", fi,
+                          i, p[i].colour, m_colours.Count());
+        if (first && MarkerKind(m_colours[p[i].colour]) != MarkerKind(m_colours[first[i].colour]))
+            return Refuse(why, "frame %lld vertex %lld: group marker differs from frame 0", fi, i);
+    }
+    return Refuse(why, "frame %lld: bad vertex", fi);
 }
 
 bool MeshObject::LoadFromMemory(const std::uint8_t* data, std::size_t size, bool unpack,
                                 std::string* why) {
+    // 1. Clear.
     Clear(true);
     bool ok = [&]() -> bool {
-        Reader r(data, size);
-        std::uint32_t magic;
-        double version;
-        std::int32_t frames, colours, pairs;
-        if (!r.U32(&magic) || !r.F64(&version) || !r.I32(&frames) || !r.I32(&colours) ||
-            !r.I32(&pairs))
-            return Refuse(why, "file of %lld bytes ends inside the %lld-byte header",
-                          static_cast<long long>(size), kDDDHeaderSize);
-        if (magic != kDDDMagic)
-            return Refuse(why, "magic 0x%08llX, expected 0x%08llX", magic, kDDDMagic);
-        if (!(version == kDDDVersion)) {
-            if (why) {
-                char text[128];
-                std::snprintf(text, sizeof text, "version %.17g, expected %.2f", version,
-                              kDDDVersion);
-                *why = text;
-            }
-            return false;
-        }
-        if (frames < 0 || colours < 0 || pairs < 0)
-            return Refuse(why, "negative count: %lld frames, %lld colours, %lld texture pairs",
-                          frames, colours, pairs);
-        std::uint64_t tables = static_cast<std::uint64_t>(colours) * kDDDColourSize +
-                               static_cast<std::uint64_t>(pairs) * kDDDTexPairSize;
-        if (tables > r.Left())
-            return Refuse(why, "%lld colours and %lld texture pairs need %lld bytes, %lld left",
-                          colours, pairs, static_cast<long long>(tables),
-                          static_cast<long long>(r.Left()));
-        if (static_cast<std::uint64_t>(frames) * kDDDFrameHeaderSize > r.Left() - tables)
-            return Refuse(why, "%lld frames cannot fit in the %lld bytes after the tables", frames,
-                          static_cast<long long>(r.Left() - tables));
-
-        if (!m_colours.Reserve(colours) || !m_texU.Reserve(pairs) || !m_texV.Reserve(pairs) ||
-            !m_frames.Reserve(frames))
+        // 3. Magic, version and counts.
+        DDDReader r(data, size);
+        DDDCounts n;
+        if (!ReadHeader(r, size, &n, why)) return false;
+        // 4. The colour table and the texture coordinates.
+        const std::uint8_t* colours = r.Bytes(std::size_t(n.colours) * kDDDColourSize);
+        const std::uint8_t* pairs = r.Bytes(std::size_t(n.pairs) * kDDDTexPairSize);
+        if (!m_frames.Reserve(n.frames) || !ReadTables(colours, pairs, n.colours, n.pairs))
             return Refuse(why, "out of memory");
-        for (std::int32_t i = 0; i < colours; ++i) {
-            std::uint32_t c = 0;
-            r.U32(&c);  // the sizes were checked above
-            m_colours.Add(c);
-        }
-        for (std::int32_t i = 0; i < pairs; ++i) {
-            float u = 0, v = 0;
-            r.F32(&u);
-            r.F32(&v);
-            m_texU.Add(u);
-            m_texV.Add(v);
-        }
-
-        for (std::int32_t fi = 0; fi < frames; ++fi) {
-            std::int32_t count;
-            POLY_FRAME frame;
-            if (!r.I32(&count) || !r.F32(&frame.m_offset[0]) || !r.F32(&frame.m_offset[1]) ||
-                !r.F32(&frame.m_offset[2]) || !r.F32(&frame.m_scale[0]) ||
-                !r.F32(&frame.m_scale[1]) || !r.F32(&frame.m_scale[2]))
-                return Refuse(why, "file ends inside the header of frame %lld", fi);
-            if (count < 0) return Refuse(why, "frame %lld has %lld vertices", fi, count);
-            for (int a = 0; a < 3; ++a)
-                if (!std::isfinite(frame.m_offset[a]) || !std::isfinite(frame.m_scale[a]))
-                    return Refuse(why, "frame %lld: offset or scale of axis %lld is not finite", fi,
-                                  a);
-            if (fi > 0 && count != m_frames[0].m_packed.Count())
-                return Refuse(why, "frame %lld has %lld vertices, frame 0 has %lld", fi, count,
-                              m_frames[0].m_packed.Count());
-            if (count > pairs)
-                return Refuse(why, "frame %lld has %lld vertices but only %lld texture pairs", fi,
-                              count, pairs);
-            const std::uint8_t* v = r.Bytes(static_cast<std::size_t>(count) * kDDDVertexSize);
-            if (!v)
-                return Refuse(why, "file ends inside the %lld vertices of frame %lld", count, fi);
-            if (!frame.m_packed.Reserve(count)) return Refuse(why, "out of memory");
-            for (std::int32_t i = 0; i < count; ++i, v += kDDDVertexSize) {
-                PACKED_VERTEX p{v[0], v[1], v[2], v[3], 0, 0, v[4]};
-                if (p.normal > kDDDMaxNormalIndex)
-                    return Refuse(why, "frame %lld vertex %lld: normal index %lld above %lld", fi,
-                                  i, p.normal, kDDDMaxNormalIndex);
-                if (p.colour >= colours)
-                    return Refuse(why,
-                                  "frame %lld vertex %lld: colour index %lld, colour count %lld",
-                                  fi, i, p.colour, colours);
-                if (fi > 0 && MarkerKind(m_colours[p.colour]) !=
-                                  MarkerKind(m_colours[m_frames[0].m_packed[i].colour]))
-                    return Refuse(why, "frame %lld vertex %lld: group marker differs from frame 0",
-                                  fi, i);
-                frame.m_packed.Add(p);
-            }
-            POLY_FRAME& added = m_frames.Add(std::move(frame));
-            if (unpack) {
-                if (!added.m_nodes.Reserve(count)) return Refuse(why, "out of memory");
-                for (std::int32_t i = 0; i < count; ++i) {
-                    POLY_NODE node;
-                    BuildNode(*this, added, i, &node);
-                    added.m_nodes.Add(node);
-                }
-            }
-        }
+        // 5. The frames.
+        for (std::int32_t fi = 0; fi < n.frames; ++fi)
+            if (!ReadFrame(r, fi, n.pairs, unpack, why)) return false;
         if (r.Left() != 0)
             return Refuse(why, "%lld bytes after the last frame", static_cast<long long>(r.Left()));
         return true;
@@ -288,6 +432,7 @@ bool MeshObject::LoadFromMemory(const std::uint8_t* data, std::size_t size, bool
         Clear(true);
         return false;
     }
+    // 6. The file's normal indices are taken as valid.
     m_normalsDone = 1;
     return true;
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx3d/collisiontree.h"
 #include "gfx3d/queue.h"
 
 namespace __TARNEX__ {
@@ -82,6 +83,8 @@ struct POLY_FRAME {
     float m_centre[3] = {0, 0, 0};
 };
 
+class DDDReader;
+
 class MeshObject {
 public:
     MeshObject() = default;
@@ -110,6 +113,20 @@ public:
 
     virtual void PrepareTriangles() {}
 
+private:
+    // Steps of LoadFromMemory.
+    bool ReadTables(const std::uint8_t* colours, const std::uint8_t* pairs,
+                    std::int32_t colourCount, std::int32_t pairCount);
+    bool ReadFrame(DDDReader& r, std::int32_t frame, std::int32_t pairs, bool unpack,
+                   std::string* why);
+    static void DecodeVertices(const std::uint8_t* v, std::int32_t count, PACKED_VERTEX* out,
+                               std::uint8_t* maxNormal, std::uint8_t* maxColour);
+    bool VerticesValid(const PACKED_VERTEX* p, std::int32_t count, const PACKED_VERTEX* first,
+                       std::uint8_t maxNormal, std::uint8_t maxColour) const;
+    bool RefuseVertex(const PACKED_VERTEX* p, std::int32_t count, const PACKED_VERTEX* first,
+                      std::int32_t frame, std::string* why) const;
+
+public:
     Queue<POLY_FRAME> m_frames;
     Queue<POLY_NODE> m_work;  // the triangle list of one frame as drawn
     Queue<float> m_texU;      // u per stream position
@@ -128,6 +145,13 @@ public:
     void Clear(bool release);
     // Builds every frame's triangle list and the work list, then the colouring flag.
     void PrepareTriangles() override;
+    // The same made due instead of done (the colouring flag is set now): the
+    // lists are built by the first draw (which finds the work list empty) or
+    // query, or by EnsureTriangles. What a loaded mesh holds until it is used
+    // is then its packed frames alone, not 228 bytes a triangle and frame.
+    void PrepareTrianglesWhenUsed();
+    void EnsureTriangles();
+    bool TrianglesDue() const { return m_trianglesDue; }
     void CheckIfColoringNeeded();
     void CalcMaxRadius();
     // Creates the cel-shade ramp texture when there is none (needs the GL context).
@@ -138,6 +162,10 @@ public:
     std::int32_t m_coloringNeeded = 0;
     std::uint32_t m_celTexture = 0;
     float m_celRowScale = 0;
+    // The collision queries' index of each frame, built at the first query
+    // on the frame; emptied whenever the triangle lists are made again.
+    std::vector<CollisionTree> m_collisionTrees;
+    bool m_trianglesDue = false;  // the lists are to be built (PrepareTrianglesWhenUsed)
 };
 
 // Index of the table normal nearest to v (normalised first); ties go to the later index.

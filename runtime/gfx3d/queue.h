@@ -4,16 +4,35 @@
 // capacity grows it by 128 elements (to 512 from empty), moves the elements
 // into the new block in order and frees the old one. Elements are never
 // removed one by one; Clear empties the whole queue.
+//
+// Queue storage comes from QueueAlloc / QueueFree: blocks of
+// kKeptBlockMin bytes and more that a queue frees are kept, up to
+// kKeptBytes in all (the oldest go back to the system first), for the next
+// queue that grows as large. A mesh loaded again, or another of its size,
+// then finds its pages in place instead of asking the system for fresh
+// zeroed ones, which costs more than reading the file.
 #pragma once
 
 #include <cassert>
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace __TARNEX__ {
+
+constexpr std::size_t kKeptBlockMin = std::size_t(1) << 20;
+constexpr std::size_t kKeptBytes = std::size_t(64) << 20;
+// A block of at least `bytes` bytes (16-byte aligned), null when there is none to be had.
+void* QueueAlloc(std::size_t bytes);
+// Gives back a block of QueueAlloc (null is ignored).
+void QueueFree(void* block);
+// Bytes held in kept blocks now.
+std::size_t QueueKeptBytes();
 
 template <typename T>
 class Queue {
@@ -73,13 +92,25 @@ public:
         return TryGrow(n);
     }
 
+    // Appends n elements left as the storage holds them (for plain records
+    // that the caller fills at once) and points *first at them; false (and
+    // nothing changed) when n is negative or the memory cannot be had. Takes
+    // exactly the room needed.
+    bool Append(std::int32_t n, T** first) {
+        static_assert(std::is_trivially_copyable<T>::value, "Append leaves elements unset");
+        if (n < 0 || n > INT32_MAX - m_count || !Reserve(m_count + n)) return false;
+        *first = m_data + m_count;
+        m_count += n;
+        return true;
+    }
+
     // Sets the count to 0 (the elements are destroyed); with release true the
     // storage is freed as well, otherwise it is kept for the next appends.
     void Clear(bool release) {
         for (std::int32_t i = m_count; i-- > 0;) m_data[i].~T();
         m_count = 0;
         if (release) {
-            std::free(m_data);
+            QueueFree(m_data);
             m_data = nullptr;
             m_capacity = 0;
         }
@@ -87,13 +118,13 @@ public:
 
 private:
     bool TryGrow(std::int32_t capacity) {
-        T* block = static_cast<T*>(std::malloc(sizeof(T) * static_cast<std::size_t>(capacity)));
+        T* block = static_cast<T*>(QueueAlloc(sizeof(T) * static_cast<std::size_t>(capacity)));
         if (!block) return false;
         for (std::int32_t i = 0; i < m_count; ++i) {
             new (block + i) T(std::move(m_data[i]));
             m_data[i].~T();
         }
-        std::free(m_data);
+        QueueFree(m_data);
         m_data = block;
         m_capacity = capacity;
         return true;

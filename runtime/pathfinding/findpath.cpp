@@ -37,8 +37,10 @@ double FINDPATH(WyIntArray& map, WyIntArray& path, double /*weight*/, double sx,
         static_cast<long long>(d.width) * d.height > map.ElementCount())
         return 0;
 
-    // The planner's nodes and grid copy go with it when it goes out of scope.
-    AStarPlanner planner;
+    // One planner for every call: its grid copy, cell table, node pool and
+    // open list keep their storage while the grids do not grow, so a search
+    // allocates nothing and pays only for the cells it reaches.
+    static AStarPlanner planner;
     if (!planner.createMap(d)) return 0;
     planner.initialize();
     if (!planner.run()) return 0;  // abandoned with Escape: the path stays as it was
@@ -48,12 +50,16 @@ double FINDPATH(WyIntArray& map, WyIntArray& path, double /*weight*/, double sx,
         return 0;
     }
     DIM(path, count, 2);
+    // Element (i, k) lies at i + k x count (the first index runs fastest).
+    double* xs = path.Data();
+    double* ys = xs + count;
     std::uint32_t i = count;
     for (const Node* node = planner.getGoal(); node; node = node->parent) {
         --i;
-        path(i, 0) = node->x;
-        path(i, 1) = node->y;
+        xs[i] = node->x;
+        ys[i] = node->y;
     }
+    planner.cleanup();
     return count;
 }
 

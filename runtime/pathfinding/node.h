@@ -12,6 +12,10 @@ struct Node {
     float f = 0.0f;        // the search key
     float g = 0.0f;        // cost from the start
     Node* next = nullptr;  // chain link inside a NodeHashTable bucket
+    // The open list's entry of this node ((f, insertion number) packed,
+    // see OpenList); valid while the node is open.
+    std::uint64_t openKey = 0;
+    bool open = false;  // on the open list (else closed, once reached)
 };
 
 }  // namespace __TARNEX__

@@ -11,32 +11,49 @@ NodeFactory::~NodeFactory() {
 
 void NodeFactory::free() {
     delete[] m_nodes;
-    delete[] m_block;
+    ::operator delete(m_block);
     m_nodes = nullptr;
     m_block = nullptr;
-    m_count = 0;
-    m_nextFree = 0;
+    m_count = m_room = 0;
+    m_nextFree = m_made = 0;
 }
 
 bool NodeFactory::allocate(std::uint32_t n) {
-    free();
-    if (n == 0) return false;
-    m_block = new (std::nothrow) Node[n];
-    m_nodes = new (std::nothrow) Node*[n];
-    if (!m_block || !m_nodes) {
+    if (n == 0) {
         free();
         return false;
     }
-    for (std::uint32_t i = 0; i < n; ++i) m_nodes[i] = &m_block[i];
+    if (n > m_room) {
+        free();
+        m_block = static_cast<Node*>(::operator new(sizeof(Node) * std::size_t(n), std::nothrow));
+        m_nodes = new (std::nothrow) Node*[n];
+        if (!m_block || !m_nodes) {
+            free();
+            return false;
+        }
+        m_room = n;
+    }
     m_count = n;
+    releaseAll();
     return true;
+}
+
+void NodeFactory::releaseAll() {
+    m_nextFree = 0;
+    m_made = 0;
 }
 
 Node* NodeFactory::fetch() {
     if (m_nextFree >= m_count) return nullptr;
+    if (m_nextFree == m_made) {
+        // Nodes are trivially destructible: a fresh one is built over the storage.
+        m_nodes[m_made] = new (&m_block[m_made]) Node;
+        ++m_made;
+    }
     Node* node = m_nodes[m_nextFree++];
     node->parent = nullptr;
     node->next = nullptr;
+    node->open = false;
     return node;
 }
 

@@ -13,6 +13,8 @@ bool NodeHashTable::create(int bits) {
     if (bits > kMaxBits) bits = kMaxBits;
     if (bits < 0) bits = 0;
     bits &= ~1;
+    // An empty table of the same size has nothing but empty buckets already.
+    if (m_buckets && bits == m_bits && m_size == 0) return true;
     delete[] m_buckets;
     m_size = 0;
     m_bits = bits;

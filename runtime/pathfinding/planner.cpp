@@ -7,56 +7,41 @@
 
 namespace __TARNEX__ {
 
+namespace {
+
+bool Inside(const Planner::Description& d, std::int32_t x, std::int32_t y) {
+    return x >= 0 && x < d.width && y >= 0 && y < d.height;
+}
+
+}  // namespace
+
 Planner::~Planner() {
     unloadMap();
 }
 
 bool Planner::createMap(const Description& d) {
+    // 1. The ends must lie on the grid and differ.
     if (d.width <= 0 || d.height <= 0 || !d.cells) return false;
-    if (d.startX < 0 || d.startX >= d.width || d.startY < 0 || d.startY >= d.height) return false;
-    if (d.goalX < 0 || d.goalX >= d.width || d.goalY < 0 || d.goalY >= d.height) return false;
+    if (!Inside(d, d.startX, d.startY) || !Inside(d, d.goalX, d.goalY)) return false;
     if (d.startX == d.goalX && d.startY == d.goalY) return false;
     const std::uint64_t cells = std::uint64_t(d.width) * std::uint64_t(d.height);
     if (cells > UINT32_MAX && (d.nodePoolSize == 0 || d.openListSize == 0)) return false;
 
-    // The old search refers to the old pool; forget it before anything is freed.
-    m_open.clear();
-    m_closed.clear();
-    m_goal = nullptr;
-    unloadMap();
-
-    const std::size_t entries = std::size_t(d.width + std::size_t(1)) * (d.height + std::size_t(1));
-    m_map = new (std::nothrow) float[entries]();
-    m_cellNodes = new (std::nothrow) Node*[cells]();
-    if (!m_map || !m_cellNodes) {
+    // 2. The old search refers to the old grid and pool: forget it first.
+    forgetSearch();
+    if (!loadCells(d)) {
         unloadMap();
         return false;
     }
-    float largest = -1.0f;
-    for (std::size_t i = 0; i < cells; ++i) {
-        // Costs beyond the float range count as the largest float, so that
-        // scaling keeps every passable cell a number.
-        const double raw = d.cells[i] > FLT_MAX ? FLT_MAX : d.cells[i];
-        const float v = static_cast<float>(raw);
-        // Not-a-number counts as blocked along with zero and negative costs.
-        if (!(v > 0.0f)) {
-            m_map[i] = kBlocked;
-        } else {
-            m_map[i] = v;
-            if (v > largest) largest = v;
-        }
-    }
-    if (largest > 0.0f)
-        for (std::size_t i = 0; i < cells; ++i)
-            if (m_map[i] > 0.0f) m_map[i] /= largest;
 
+    // 3. Pool and open list.
     const std::uint32_t pool = d.nodePoolSize ? d.nodePoolSize : std::uint32_t(cells);
     const std::uint32_t open = d.openListSize ? d.openListSize : std::uint32_t(cells);
-    if (!m_factory.allocate(pool) || !m_open.allocate(open) || !m_closed.create(d.hashBits)) {
+    m_open.reset(open);
+    if (!m_factory.allocate(pool)) {
         unloadMap();
         return false;
     }
-
     m_description = d;
     if (!(m_description.weight > 0.0f)) m_description.weight = 0.0f;
     if (m_description.weight > 1.0f) m_description.weight = 1.0f;
@@ -66,6 +51,52 @@ bool Planner::createMap(const Description& d) {
     return true;
 }
 
+bool Planner::loadCells(const Description& d) {
+    const std::size_t cells = std::size_t(d.width) * std::size_t(d.height);
+    const std::size_t entries = std::size_t(d.width + std::size_t(1)) * (d.height + std::size_t(1));
+    if (entries > m_mapRoom) {
+        delete[] m_map;
+        m_map = new (std::nothrow) float[entries];
+        m_mapRoom = m_map ? entries : 0;
+    }
+    if (cells > m_cellRoom) {
+        delete[] m_cellNodes;
+        m_cellNodes = new (std::nothrow) Node*[cells]();
+        m_cellRoom = m_cellNodes ? cells : 0;
+    }
+    if (!m_map || !m_cellNodes) return false;
+
+    // Tight passes without a branch on the cell's value (a fifth of the
+    // cells blocked at random would mislead every guess): convert, find the
+    // largest, then scale the passable cells and block the rest.
+    float* map = m_map;
+    const double* in = d.cells;
+    for (std::size_t i = 0; i < cells; ++i) {
+        // Costs beyond the float range count as the largest float, so that
+        // scaling keeps every passable cell a number (not-a-number stays).
+        map[i] = static_cast<float>(in[i] > FLT_MAX ? FLT_MAX : in[i]);
+    }
+    // Cells of zero or less lower nothing: without a passable cell the
+    // largest stays at most 0 and every cell is blocked below.
+    float largest = -1.0f;
+    for (std::size_t i = 0; i < cells; ++i) largest = map[i] > largest ? map[i] : largest;
+    // Not-a-number is blocked along with zero and negative costs.
+    for (std::size_t i = 0; i < cells; ++i) map[i] = map[i] > 0.0f ? map[i] / largest : kBlocked;
+    return true;
+}
+
+void Planner::forgetSearch() {
+    m_open.clear();
+    if (m_cellNodes)
+        for (std::uint32_t i = 0; i < m_factory.madeCount(); ++i) {
+            const Node* node = m_factory.made(i);
+            m_cellNodes[cellIndex(node->x, node->y)] = nullptr;
+        }
+    m_closedCount = 0;
+    m_factory.releaseAll();
+    m_goal = nullptr;
+}
+
 void Planner::initialize() {
     m_done = false;
     m_numSlices = 0;
@@ -73,30 +104,17 @@ void Planner::initialize() {
 }
 
 void Planner::cleanup() {
-    // One walk over the closed set, ending with its last node.
-    NodeHashIterator it(m_closed);
-    Node* node = m_closed.empty() ? nullptr : it.begin();
-    while (node) {
-        if (m_cellNodes) m_cellNodes[cellIndex(node->x, node->y)] = nullptr;
-        Node* following = m_closed.size() > 1 ? it.removeValid() : (it.remove(), nullptr);
-        m_factory.release(node);
-        node = following;
-    }
-    while (!m_open.isEmpty()) {
-        node = m_open.back();
-        if (m_cellNodes) m_cellNodes[cellIndex(node->x, node->y)] = nullptr;
-        m_factory.release(node);
-        m_open.popBack();
-    }
-    m_goal = nullptr;
+    forgetSearch();
     m_done = true;
 }
 
 void Planner::unloadMap() {
+    forgetSearch();
     delete[] m_map;
     delete[] m_cellNodes;
     m_map = nullptr;
     m_cellNodes = nullptr;
+    m_mapRoom = m_cellRoom = 0;
 }
 
 double Planner::getPathCost() const {
@@ -118,16 +136,17 @@ bool Planner::fillPath(std::int32_t* buffer, std::int32_t value) const {
 
 bool Planner::fillOpen(std::int32_t* buffer, std::int32_t value) const {
     if (!buffer) return false;
-    for (std::uint32_t i = 0; i < m_open.size(); ++i)
-        buffer[cellIndex(m_open[i]->x, m_open[i]->y)] = value;
+    m_open.forEach([&](const Node* node) { buffer[cellIndex(node->x, node->y)] = value; });
     return true;
 }
 
-bool Planner::fillClosed(std::int32_t* buffer, std::int32_t value) {
+bool Planner::fillClosed(std::int32_t* buffer, std::int32_t value) const {
     if (!buffer) return false;
-    NodeHashIterator it(m_closed);
-    for (Node* node = it.begin(); node; node = it.next())
-        buffer[cellIndex(node->x, node->y)] = value;
+    // Every node made is on the open list or closed.
+    for (std::uint32_t i = 0; i < m_factory.madeCount(); ++i) {
+        const Node* node = m_factory.made(i);
+        if (!node->open) buffer[cellIndex(node->x, node->y)] = value;
+    }
     return true;
 }
 

@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
+#include <thread>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "gfx3d/meshobject.h"
 #include "mesh_support.h"
@@ -179,3 +185,36 @@ TEST(DDDFormat, RefusesEveryTruncatedPrefix) {
 }
 
 }  // namespace
+
+#if !defined(_WIN32)
+// A file that gives no size (a pipe) is read to its end all the same, through
+// every growth of the read block.
+TEST(DDDFormat, LoadReadsAFileWithoutASize) {
+    const std::string dir = tarnex_test::FreshDir();
+    ASSERT_FALSE(dir.empty());
+    MeshObjectX big;
+    big.m_frames.Add(POLY_FRAME());
+    for (int i = 0; i < 60000; ++i)
+        big.m_frames[0].m_nodes.Add(
+            MakeNode(float(i % 97), float(i % 89), float(i % 83), 0, 0, kWhite));
+    big.Compress();
+    std::vector<std::uint8_t> bytes;
+    big.SaveToMemory(&bytes);
+    ASSERT_GT(bytes.size(), 4u * 65536);
+    const std::string path = dir + "pipe.ddd";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) return;
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    });
+    MeshObjectX m;
+    const bool loaded = m.Load(path.c_str(), false);
+    writer.join();
+    ASSERT_TRUE(loaded);
+    std::vector<std::uint8_t> back;
+    m.SaveToMemory(&back);
+    EXPECT_EQ(back, bytes);
+}
+#endif

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "gfx3d/meshobject.h"
@@ -312,3 +315,74 @@ TEST(CelShade, EachRowIsItsColourOnTheRamp) {
 }
 
 }  // namespace
+
+namespace __TARNEX__ {
+namespace {
+
+// A random stream of lists, strips and fans (with leftovers and groups too
+// short for a triangle) in one frame of the given offset and scale.
+void RandomStream(std::mt19937& rng, MeshObjectX& m, float offset, float scale) {
+    m.Clear(true);
+    for (std::uint32_t c : {kWhite, kMarkerStrip, kMarkerList, kMarkerFan, 0x123456u})
+        m.m_colours.Add(c);
+    POLY_FRAME f;
+    const int groups = 1 + int(rng() % 12);
+    for (int g = 0; g < groups; ++g) {
+        if (g > 0 || rng() % 2)
+            f.m_packed.Add(PACKED_VERTEX{0, 0, 0, 0, 0, 0, std::uint8_t(1 + rng() % 3)});
+        const int n = int(rng() % 40);
+        for (int i = 0; i < n; ++i)
+            f.m_packed.Add(PACKED_VERTEX{std::uint8_t(rng()), std::uint8_t(rng()),
+                                         std::uint8_t(rng()), 0, 0, 0,
+                                         std::uint8_t(rng() % 5 == 0 ? 4 : 0)});
+    }
+    for (int a = 0; a < 3; ++a) {
+        f.m_offset[a] = offset + float(a);
+        f.m_scale[a] = scale * float(a + 1);
+    }
+    for (std::int32_t i = 0; i < f.m_packed.Count(); ++i) {
+        m.m_texU.Add(0);
+        m.m_texV.Add(0);
+    }
+    m.m_frames.Add(std::move(f));
+}
+
+// The bounding sphere of a loaded mesh is computed before its triangle list
+// exists; it must be, bit for bit, the one the list gives: for every kind of
+// group, and for frames whose values sum exactly and those that do not.
+TEST(CalcMaxRadius, SphereBeforeTheListIsTheListsSphere) {
+    std::mt19937 rng(31);
+    const std::pair<float, float> frames[] = {
+        {0.0f, 1.0f},            // small whole numbers: exact sums
+        {127.5f, 0.1f},          // halves times a tenth
+        {128.0f - 1e-6f, 1.0f},  // one value tiny beside the others: added one by one
+        {3.3f, 1234.5f},         // large
+        {-1e4f, 1e-3f},          // far from the origin
+    };
+    for (const auto& [offset, scale] : frames)
+        for (int round = 0; round < 40; ++round) {
+            SCOPED_TRACE(testing::Message() << offset << " " << scale << " round " << round);
+            MeshObjectX due, listed;
+            std::mt19937 copy = rng;
+            RandomStream(rng, due, offset, scale);
+            RandomStream(copy, listed, offset, scale);
+            due.PrepareTrianglesWhenUsed();
+            due.CalcMaxRadius();
+            listed.PrepareTriangles();
+            listed.CalcMaxRadius();
+            const POLY_FRAME& a = due.m_frames[0];
+            const POLY_FRAME& b = listed.m_frames[0];
+            ASSERT_EQ(a.m_radius, b.m_radius);
+            for (int k = 0; k < 3; ++k) ASSERT_EQ(a.m_centre[k], b.m_centre[k]) << k;
+            // And the list built later is the one built at once.
+            due.EnsureTriangles();
+            ASSERT_EQ(due.m_frames[0].m_triangles.Count(), b.m_triangles.Count());
+            for (std::int32_t i = 0; i < b.m_triangles.Count(); ++i)
+                ASSERT_EQ(std::memcmp(&due.m_frames[0].m_triangles[i], &b.m_triangles[i],
+                                      sizeof(POLY_NODE)),
+                          0);
+        }
+}
+
+}  // namespace
+}  // namespace __TARNEX__

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <tarnex/gfx3d.h>
 
+#include <cstring>
 #include <fstream>
 #include <limits>
 
@@ -37,13 +38,27 @@ protected:
 
 TEST_F(Slots, LoadObjectPreparesTrianglesAndBoundingSpheres) {
     ASSERT_TRUE(iridel3D.LoadObject(mesh.c_str(), 7));
-    const MeshObjectX& m = iridel3D.m_meshes[7];
+    MeshObjectX& m = iridel3D.m_meshes[7];
     ASSERT_EQ(m.m_frames.Count(), 2);
+    EXPECT_GT(m.m_frames[0].m_radius, 0.0f);
+    EXPECT_EQ(m.m_coloringNeeded, 1);
+    // The lists wait for their first use; the spheres, made from the packed
+    // frames, are those the lists give.
+    EXPECT_TRUE(m.TrianglesDue());
+    float radius[2], centre[2][3];
+    for (int f = 0; f < 2; ++f) {
+        radius[f] = m.m_frames[f].m_radius;
+        std::memcpy(centre[f], m.m_frames[f].m_centre, sizeof centre[f]);
+    }
+    m.EnsureTriangles();
     EXPECT_EQ(m.m_frames[0].m_triangles.Count(), 6);  // a strip of four: two triangles
     EXPECT_EQ(m.m_frames[1].m_triangles.Count(), 6);
     EXPECT_EQ(m.m_work.Count(), 6);
-    EXPECT_GT(m.m_frames[0].m_radius, 0.0f);
-    EXPECT_EQ(m.m_coloringNeeded, 1);
+    m.CalcMaxRadius();
+    for (int f = 0; f < 2; ++f) {
+        EXPECT_EQ(m.m_frames[f].m_radius, radius[f]);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(m.m_frames[f].m_centre[k], centre[f][k]);
+    }
 }
 
 TEST_F(Slots, FilesWithNothingToDrawLoadButReportFalse) {
@@ -81,6 +96,7 @@ TEST_F(Slots, LoadCommandLeavesTheSlotAloneWhenNoFileIsFound) {
     X_LOADOBJ("", 0);
     X_LOADOBJ(dir.c_str(), 0);  // a directory is no mesh file
     EXPECT_EQ(SlotBytes(0), before);
+    iridel3D.m_meshes[0].EnsureTriangles();
     EXPECT_EQ(iridel3D.m_meshes[0].m_work.Count(), 6);
 }
 
@@ -108,6 +124,7 @@ TEST_F(Slots, SaveCommandAndLoadCommandGiveTheSameMesh) {
     X_SAVEOBJ((dir + "copy.ddd").c_str(), 1);
     X_LOADOBJ((dir + "copy.ddd").c_str(), 7);
     EXPECT_EQ(SlotBytes(7), SlotBytes(1));
+    for (int s : {1, 7}) iridel3D.m_meshes[s].EnsureTriangles();
     EXPECT_EQ(iridel3D.m_meshes[7].m_work.Count(), iridel3D.m_meshes[1].m_work.Count());
     EXPECT_FALSE(iridel3D.SaveObject((dir + "no/dir/x.ddd").c_str(), 1));
 }

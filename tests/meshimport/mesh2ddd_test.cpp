@@ -179,6 +179,7 @@ TEST_F(Mesh2Ddd, ConvertsEveryModelOfTheTableWithTheSourcesFrames) {
         EXPECT_EQ(code, 0);
         X_LOADOBJ(out.c_str(), 1);
         EXPECT_EQ(iridel3D.m_meshes[1].m_frames.Count(), mesh.m_frames.Count());
+        iridel3D.m_meshes[1].EnsureTriangles();  // the lists wait for the first draw or query
         EXPECT_EQ(iridel3D.m_meshes[1].m_work.Count(), mesh.m_frames[0].m_packed.Count());
         iridel3D.m_meshes[1].Clear(true);
     }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "pathfinding/astarplanner.h"
-#include "platform/platform.h"
 
 namespace __TARNEX__ {
 namespace {
@@ -170,10 +169,18 @@ TEST(FindPath, MapMayBeThePathArray) {
 }
 
 // Holds a key down for the life of the object.
-struct KeyHeld {
-    explicit KeyHeld(int scancode) : code(scancode) { plat::SetKeyDown(code, true); }
-    ~KeyHeld() { plat::SetKeyDown(code, false); }
-    int code;
+// Escape held for the searches in its scope: an interruption check that
+// always says yes and counts how often it is asked.
+struct EscapeHeld {
+    static inline int asked = 0;
+    EscapeHeld() {
+        asked = 0;
+        SetPathEscapeCheck([] {
+            ++asked;
+            return true;
+        });
+    }
+    ~EscapeHeld() { SetPathEscapeCheck(nullptr); }
 };
 
 // A 200 x 200 open grid whose goal corner is walled off: every reachable cell
@@ -190,7 +197,7 @@ TEST(FindPath, EscapeAbandonsTheSearchAndKeepsThePath) {
     WyIntArray map, path;
     MakeSealedGoal(map);
     {
-        KeyHeld escape(AStarPlanner::kEscapeScancode);
+        EscapeHeld escape;
         Prefill(path);
         EXPECT_EQ(FINDPATH(map, path, 0.7, 0, 0, 199, 199), 0);
         ExpectPrefilled(path);
@@ -226,14 +233,16 @@ TEST(AStarPlanner, EscapeStopsAfterTenThousandExpansionsAndRunGoesOn) {
     ASSERT_TRUE(p.createMap(Describe(map, 0, 0, kLength - 1, 0)));
     p.initialize();
     {
-        KeyHeld escape(AStarPlanner::kEscapeScancode);
+        EscapeHeld escape;
         EXPECT_FALSE(p.run());
         EXPECT_FALSE(p.isDone());
         // 10001 expansions pass unchecked; the next one reads the key and
         // leaves its node unexpanded on the open list.
         EXPECT_EQ(p.getClosedSize(), 10001u);
         EXPECT_EQ(p.getOpenSize(), 1u);
-        EXPECT_EQ(p.getOpenList().back()->x, 10001);
+        EXPECT_EQ(p.getOpenInOrder().front()->x, 10001);
+        // Asked once at the start (to clear an old press) and once on the way.
+        EXPECT_EQ(EscapeHeld::asked, 2);
         EXPECT_FALSE(p.run());  // stopped again, nothing lost
         EXPECT_EQ(p.getClosedSize(), 2u * 10001u);
     }
@@ -258,10 +267,9 @@ TEST(AStarPlanner, OpenListTakesTheSmallestFAndTheOlderOfEqualOnes) {
         n->x = i;  // insertion order
         ASSERT_TRUE(p.insertOpen(n));
     }
-    // From the back (taken first) to the head: (f, insertion order).
+    // In the order they are taken: (f, insertion order).
     std::vector<std::pair<float, int>> order;
-    const FixedDeque<Node*>& open = p.getOpenList();
-    for (std::uint32_t i = open.size(); i-- > 0;) order.push_back({open[i]->f, open[i]->x});
+    for (const Node* n : p.getOpenInOrder()) order.push_back({n->f, n->x});
     EXPECT_EQ(order, (std::vector<std::pair<float, int>>{
                          {0.5f, 5}, {1, 1}, {1, 3}, {2, 2}, {2, 4}, {3, 0}, {3, 6}}));
 }
