@@ -129,7 +129,10 @@ TEST(ArraysDeathTest, BadAccessEndsTheProgramWithItsErrorNumber) {
             << c.name;
         // The reason, then the end record with the error number.
         auto lines = LogLines(ReadFile(tmp.ErrorLogPath()));
-        ASSERT_EQ(lines.size(), 6u) << c.name;
+        // No ASSERT in the loop: on Windows the child of each death test runs
+        // the loop again up to its own case, past the checks of the earlier ones.
+        EXPECT_EQ(lines.size(), 6u) << c.name;
+        if (lines.size() != 6u) continue;
         EXPECT_NE(lines[0].find("array"), std::string::npos) << lines[0];
         EXPECT_EQ(lines[1], "-End On Line");
         EXPECT_EQ(lines[2], c.error) << c.name;

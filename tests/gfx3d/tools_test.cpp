@@ -9,22 +9,27 @@
 #include "gfx3d/iridel3d.h"
 #include "gfx3d/meshobject.h"
 #include "mesh_support.h"
+#include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 using namespace __TARNEX__;
 
 namespace {
 
-const std::string kTools = std::string(TARNEX_BUILD_DIR) + "/tools/";
+// A tool of the build, quoted for the shell.
+std::string Tool(const char* name) {
+    return tarnex_test::ShellQuote(tarnex_test::BuildProgram(std::string("tools/") + name));
+}
 
 int Shell(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str());
+    return tarnex_test::RunShell(command + tarnex_test::ShellQuiet());
 }
 
 class MeshTools : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(kTools + "obj2ddd")) GTEST_SKIP() << "tools not built";
+        if (!std::filesystem::exists(tarnex_test::BuildProgram("tools/obj2ddd")))
+            GTEST_SKIP() << "tools not built";
         dir = tarnex_test::FreshDir();
         Write("a.obj",
               "v 0 0 0\nv 2 0 0\nv 2 2 0\nv 0 2 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 0.5\n"
@@ -42,7 +47,7 @@ protected:
 };
 
 TEST_F(MeshTools, Obj2DddMakesOneFramePerFileWithFrameZerosTextureCoordinates) {
-    ASSERT_EQ(Shell(kTools + "obj2ddd " + dir + "m.ddd " + dir + "a.obj " + dir + "b.obj"), 0);
+    ASSERT_EQ(Shell(Tool("obj2ddd") + " " + dir + "m.ddd " + dir + "a.obj " + dir + "b.obj"), 0);
     MeshObjectX m;
     ASSERT_TRUE(m.Load((dir + "m.ddd").c_str(), true));
     ASSERT_EQ(m.m_frames.Count(), 2);
@@ -55,18 +60,18 @@ TEST_F(MeshTools, Obj2DddMakesOneFramePerFileWithFrameZerosTextureCoordinates) {
     EXPECT_EQ(m.m_frames[1].m_nodes[0].normal[2], -1.0f);
     m.PrepareTriangles();
     EXPECT_EQ(m.m_work.Count(), 6);
-    EXPECT_EQ(Shell(kTools + "dddinfo " + dir + "m.ddd"), 0);
+    EXPECT_EQ(Shell(Tool("dddinfo") + " " + dir + "m.ddd"), 0);
 }
 
 TEST_F(MeshTools, RefusalsEndWithAFailureStatus) {
-    EXPECT_NE(Shell(kTools + "obj2ddd " + dir + "x.ddd " + dir + "a.obj " + dir + "tri.obj"), 0);
-    EXPECT_NE(Shell(kTools + "obj2ddd " + dir + "x.ddd " + dir + "broken.obj"), 0);
-    EXPECT_NE(Shell(kTools + "obj2ddd " + dir + "x.ddd " + dir + "missing.obj"), 0);
+    EXPECT_NE(Shell(Tool("obj2ddd") + " " + dir + "x.ddd " + dir + "a.obj " + dir + "tri.obj"), 0);
+    EXPECT_NE(Shell(Tool("obj2ddd") + " " + dir + "x.ddd " + dir + "broken.obj"), 0);
+    EXPECT_NE(Shell(Tool("obj2ddd") + " " + dir + "x.ddd " + dir + "missing.obj"), 0);
     EXPECT_FALSE(std::filesystem::exists(dir + "x.ddd"));
     Write("junk.ddd", "not a mesh");
-    EXPECT_NE(Shell(kTools + "dddinfo " + dir + "junk.ddd"), 0);
+    EXPECT_NE(Shell(Tool("dddinfo") + " " + dir + "junk.ddd"), 0);
     // Without vn, normals are generated: a triangle in z = 0 faces +z.
-    ASSERT_EQ(Shell(kTools + "obj2ddd " + dir + "t.ddd " + dir + "tri.obj"), 0);
+    ASSERT_EQ(Shell(Tool("obj2ddd") + " " + dir + "t.ddd " + dir + "tri.obj"), 0);
     MeshObjectX t;
     ASSERT_TRUE(t.Load((dir + "t.ddd").c_str(), true));
     EXPECT_EQ(t.m_frames[0].m_nodes[1].normal[2], 1.0f);
@@ -104,7 +109,7 @@ TEST_F(MeshTools, Obj2DddRefusesColoursAndCoordinatesItCannotStore) {
         int status = -1;
         const std::string obj = c.obj ? c.obj : "tri.obj";
         const std::string out =
-            ToolOutput(kTools + "obj2ddd " + c.args + dir + "x.ddd " + dir + obj, &status);
+            ToolOutput(Tool("obj2ddd") + " " + c.args + dir + "x.ddd " + dir + obj, &status);
         EXPECT_EQ(status, c.status) << out;
         EXPECT_NE(out.find(c.said), std::string::npos) << out;
         EXPECT_FALSE(std::filesystem::exists(dir + "x.ddd"));
@@ -113,8 +118,8 @@ TEST_F(MeshTools, Obj2DddRefusesColoursAndCoordinatesItCannotStore) {
 
 TEST_F(MeshTools, DddinfoShowsColoursAsObj2DddTakesThem) {
     int status = -1;
-    ASSERT_EQ(Shell(kTools + "obj2ddd -colour 123456 " + dir + "c.ddd " + dir + "tri.obj"), 0);
-    const std::string out = ToolOutput(kTools + "dddinfo " + dir + "c.ddd", &status);
+    ASSERT_EQ(Shell(Tool("obj2ddd") + " -colour 123456 " + dir + "c.ddd " + dir + "tri.obj"), 0);
+    const std::string out = ToolOutput(Tool("dddinfo") + " " + dir + "c.ddd", &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(out.find("colours: 123456\n"), std::string::npos) << out;
 }
@@ -124,14 +129,14 @@ TEST_F(MeshTools, DddinfoRefusesExactlyWhatTheMeshSlotsRefuse) {
     std::vector<std::uint8_t> bytes;
     empty.SaveToMemory(&bytes);
     Write("empty.ddd", std::string(bytes.begin(), bytes.end()));
-    ASSERT_EQ(Shell(kTools + "obj2ddd " + dir + "t.ddd " + dir + "tri.obj"), 0);
+    ASSERT_EQ(Shell(Tool("obj2ddd") + " " + dir + "t.ddd " + dir + "tri.obj"), 0);
     for (const char* file : {"empty.ddd", "t.ddd"}) {
         SCOPED_TRACE(file);
         const std::string path = dir + file;
         X_LOADOBJ(path.c_str(), 7);
         const bool loaded = iridel3D.m_meshes[7].m_frames.Count() > 0;
         int status = -1;
-        const std::string out = ToolOutput(kTools + "dddinfo " + path, &status);
+        const std::string out = ToolOutput(Tool("dddinfo") + " " + path, &status);
         EXPECT_EQ(status, loaded ? 0 : 1) << out;
         if (!loaded) {
             EXPECT_NE(out.find("refused: no frames found"), std::string::npos) << out;
