@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/report.h"
 #include "files/hkcompression.h"
 #include "files/shoeboxformat.h"
-#include "core/report.h"
 #include "platform/fs.h"
 #include "platform/platform.h"
 

@@ -1,8 +1,8 @@
 // The mesh file commands X_LOADOBJ and X_SAVEOBJ.
 #include <tarnex/gfx3d.h>
 
-#include "files/hkfilesystem.h"
 #include "core/report.h"
+#include "files/hkfilesystem.h"
 #include "gfx3d/iridel3d.h"
 #include "gfx3d/meshfiles.h"
 #include "gfx3d/scenestate.h"

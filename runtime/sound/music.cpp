@@ -3,8 +3,8 @@
 #include <tarnex/sound.h>
 
 #include "core/framehooks.h"
-#include "files/hkfilesystem.h"
 #include "core/report.h"
+#include "files/hkfilesystem.h"
 #include "platform/audio.h"
 #include "sound/sfxsound.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "files/hkfilesystem.h"
 #include "core/report.h"
+#include "files/hkfilesystem.h"
 #include "sound/wav.h"
 
 namespace __TARNEX__ {

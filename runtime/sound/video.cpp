@@ -4,8 +4,8 @@
 
 #include <tarnex/sound.h>
 
-#include "files/hkfilesystem.h"
 #include "core/report.h"
+#include "files/hkfilesystem.h"
 #include "gfx2d/opengliridel.h"
 #include "input/dxinput.h"
 #include "platform/media.h"
