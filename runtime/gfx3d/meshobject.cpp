@@ -425,8 +425,9 @@ std::uint8_t MaxByte(__m128i x) {
     return static_cast<std::uint8_t>(_mm_cvtsi128_si32(x));
 }
 
-// The whole groups of sixteen of `count` vertices; gives how many vertices
-// that was. The tail is left to the caller.
+// The whole groups of sixteen of `count` vertices, written past the caches
+// to dst (16-byte aligned); gives how many vertices that was. The tail is
+// left to the caller.
 __attribute__((target("ssse3"))) std::int32_t DecodeSixteens(const std::uint8_t* v,
                                                              std::int32_t count, std::uint8_t* dst,
                                                              std::uint8_t* maxNormal,
@@ -447,9 +448,10 @@ __attribute__((target("ssse3"))) std::int32_t DecodeSixteens(const std::uint8_t*
         for (int j = 0; j < 7; ++j) {
             const __m128i x =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 5 * (16 * j / 7)));
-            _mm_storeu_si128(out + j, _mm_shuffle_epi8(x, spread[j]));
+            _mm_stream_si128(out + j, _mm_shuffle_epi8(x, spread[j]));
         }
     }
+    _mm_sfence();
     *maxNormal = MaxByte(normals);
     *maxColour = MaxByte(colours);
     return i;
@@ -460,7 +462,8 @@ __attribute__((target("ssse3"))) std::int32_t DecodeSixteens(const std::uint8_t*
 
 // The five file bytes x, y, z, normal, colour of each vertex become the
 // seven of PACKED_VERTEX (tangent and binormal 0), sixteen vertices at a
-// time where the processor has byte shuffles, else eight bytes at a time on
+// time where the processor has byte shuffles (and the table is aligned, as
+// a fresh one is), else eight bytes at a time on
 // little-endian machines; the largest normal and colour index come along.
 void MeshObject::DecodeVertices(const std::uint8_t* v, std::int32_t count, PACKED_VERTEX* out,
                                 std::uint8_t* maxNormal, std::uint8_t* maxColour) {
@@ -471,7 +474,7 @@ void MeshObject::DecodeVertices(const std::uint8_t* v, std::int32_t count, PACKE
     auto* dst = reinterpret_cast<std::uint8_t*>(out);
 #if defined(TARNEX_DECODE_SSSE3)
     static const bool shuffles = __builtin_cpu_supports("ssse3");
-    if (shuffles) {
+    if (shuffles && (reinterpret_cast<std::uintptr_t>(dst) & 15) == 0) {
         std::uint8_t n = 0, c = 0;
         i = DecodeSixteens(v, count, dst, &n, &c);
         normals = n;
