@@ -167,7 +167,7 @@ double SHELLCMD(CyStr command, double wait, double show, double& exitCode) {
     exitCode = 0;
     if (!command.c_str()[0]) return 0;  // nothing to start
     std::uint32_t code = 0;
-    if (!plat::RunShellCommand(command.c_str(), wait != 0, &code)) return 0;
+    if (!plat::RunShellCommand(command.c_str(), wait != 0, show != 0, &code)) return 0;
     if (wait != 0) exitCode = static_cast<double>(code);
     return 1;
 }

@@ -24,6 +24,7 @@
 #include "gfx3d/collisionscan.h"
 #include "gfx3d/iridel3d.h"
 #include "gfx3d/scenestate.h"
+#include "gl/gl.h"
 #include "math3d/collision.h"
 
 namespace __TARNEX__ {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/printfcheck.h"
+
 namespace __TARNEX__ {
 
 // {126E6180-D307-11D0-9C4F-00A0C905425E}, in the order it is written.
@@ -56,7 +58,7 @@ private:
     std::size_t m_left;
 };
 
-__attribute__((format(printf, 2, 3))) bool Refuse(NetRefusal& why, const char* format, ...) {
+TARNEX_PRINTF(2, 3) bool Refuse(NetRefusal& why, const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::vsnprintf(why.text, sizeof why.text, format, args);

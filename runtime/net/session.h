@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/printfcheck.h"
 #include "net/hknetwork.h"
 
 namespace __TARNEX__ {
@@ -96,8 +97,8 @@ struct HkNetwork::Session {
     void Send(ENetPeer* peer, const NetMsg& msg, bool reliable);
     void SendToMembers(const NetMsg& msg, bool reliable, std::uint32_t exceptMember);
     void Flush();
-    void Refuse(NetRefusalKind kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
-    void Note(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void Refuse(NetRefusalKind kind, const char* format, ...) TARNEX_PRINTF(3, 4);
+    void Note(const char* format, ...) TARNEX_PRINTF(2, 3);
     NetMsg FromMe(NetKind kind) const;
     static Address AddressOf(const ENetPeer* peer);
     std::uint32_t NewPlayerId();

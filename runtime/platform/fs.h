@@ -63,13 +63,16 @@ bool ListDirectory(const char* path, std::vector<DirEntry>* entries);
 // and backslashes before anything else stay as they are.
 std::vector<std::string> SplitCommandLine(const char* commandLine);
 
-// Starts the program named by the first word of command (looked up in PATH
-// when it holds no '/') with the words of command as its arguments (see
-// SplitCommandLine; no shell reads the line), in the current directory and
-// environment, with no descriptors but 0, 1 and 2 inherited. When wait is true
-// it blocks until the process ends and stores its exit status in *exitCode
-// (128 + the signal number when a signal ended it). Children not waited for
-// are reaped by later calls. False when the program cannot be started.
-bool RunShellCommand(const char* command, bool wait, std::uint32_t* exitCode);
+// Starts command as a new process in the current directory and environment,
+// with no handles but the standard ones inherited. On POSIX: the program named
+// by the first word (looked up in PATH when it holds no '/') with the words of
+// command as its arguments (see SplitCommandLine; no shell reads the line). On
+// Windows: the command line as it stands, split by the program itself, its
+// main window shown normally when show is true and hidden when false. When
+// wait is true it blocks until the process ends and stores its exit status in
+// *exitCode (on POSIX 128 + the signal number when a signal ended it).
+// Children not waited for are reaped by later calls. False when the program
+// cannot be started.
+bool RunShellCommand(const char* command, bool wait, bool show, std::uint32_t* exitCode);
 
 }  // namespace plat

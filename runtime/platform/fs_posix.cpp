@@ -236,58 +236,6 @@ bool ListDirectory(const char* path, std::vector<DirEntry>* entries) {
     return true;
 }
 
-std::vector<std::string> SplitCommandLine(const char* commandLine) {
-    std::vector<std::string> words;
-    const char* p = commandLine ? commandLine : "";
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (blank(*p)) ++p;
-    if (!*p) return words;
-    std::string word;
-    if (*p == '"') {
-        for (++p; *p && *p != '"'; ++p) word += *p;
-        if (*p) ++p;
-    } else {
-        for (; *p && !blank(*p); ++p) word += *p;
-    }
-    words.push_back(word);
-    for (;;) {
-        while (blank(*p)) ++p;
-        if (!*p) return words;
-        word.clear();
-        bool quoted = false;
-        while (*p && (quoted || !blank(*p))) {
-            if (*p == '\\') {
-                std::size_t n = 0;
-                while (p[n] == '\\') ++n;
-                if (p[n] == '"') {
-                    word.append(n / 2, '\\');
-                    p += n;
-                    if (n % 2) {
-                        word += '"';
-                        ++p;
-                    }
-                } else {
-                    word.append(n, '\\');
-                    p += n;
-                }
-                continue;
-            }
-            if (*p == '"') {
-                if (quoted && p[1] == '"') {
-                    word += '"';
-                    p += 2;
-                } else {
-                    quoted = !quoted;
-                    ++p;
-                }
-                continue;
-            }
-            word += *p++;
-        }
-        words.push_back(word);
-    }
-}
-
 namespace {
 
 std::vector<pid_t>& BackgroundChildren() {
@@ -310,7 +258,7 @@ void ReapBackgroundChildren() {
 
 }  // namespace
 
-bool RunShellCommand(const char* command, bool wait, std::uint32_t* exitCode) {
+bool RunShellCommand(const char* command, bool wait, bool /*show*/, std::uint32_t* exitCode) {
     ReapBackgroundChildren();
     if (!command) return false;
     posix_spawn_file_actions_t actions;

@@ -10,4 +10,7 @@ namespace plat {
 void ChooseClock();
 void AdvanceScriptClock(double ms);
 
+// Windows files only: true when path's owner is the user this process runs as.
+bool OwnedByCurrentUser(const char* path);
+
 }  // namespace plat

@@ -14,6 +14,17 @@
 #include <string>
 #include <vector>
 
+// A library's header (ENet's, through winsock2.h) may have brought windows.h
+// in first: its macros would rename the functions and constants below.
+#if defined(_WIN32)
+#undef CreateWindow
+#undef MessageBox
+#undef DeleteFile
+#undef SC_CLOSE
+#undef SC_SCREENSAVE
+#undef SC_MONITORPOWER
+#endif
+
 namespace plat {
 
 // ---------------------------------------------------------------- window

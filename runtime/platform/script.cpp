@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -146,7 +147,8 @@ const Script* ActiveScript() {
             // Screenshots land relative to the directory the run started in.
             std::string cwd = GetCurrentDir();
             for (ScriptAction& a : script.actions)
-                if (a.kind == ScriptAction::Screenshot && a.path[0] != '/')
+                if (a.kind == ScriptAction::Screenshot &&
+                    !std::filesystem::path(a.path).is_absolute())
                     a.path = cwd + "/" + a.path;
             have = true;
         }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/printfcheck.h"
+
 namespace __TARNEX__ {
 namespace {
 
@@ -17,7 +19,7 @@ std::uint32_t U32(const unsigned char* p) {
 }
 
 // The refusal text; one parse at a time (the run-time is single-threaded).
-__attribute__((format(printf, 1, 2))) const char* Refuse(const char* format, ...) {
+TARNEX_PRINTF(1, 2) const char* Refuse(const char* format, ...) {
     static char text[160];
     va_list args;
     va_start(args, format);

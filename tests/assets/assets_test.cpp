@@ -12,6 +12,7 @@
 #include "gfx2d/bmp.h"
 #include "gfx3d/iridel3d.h"
 #include "gfx3d/meshobject.h"
+#include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 using namespace __TARNEX__;
@@ -33,9 +34,9 @@ const char* const kFiles[] = {
     "water.bmp"};
 
 int RunTool(const std::string& args) {
-    const std::string command =
-        std::string(TARNEX_BUILD_DIR) + "/tools/makeassets " + args + " >/dev/null 2>&1";
-    return std::system(command.c_str());
+    return tarnex_test::RunShell(
+        tarnex_test::ShellQuote(tarnex_test::BuildProgram("tools/makeassets")) + " " + args +
+        tarnex_test::ShellQuiet());
 }
 
 TEST(MakeAssets, WritesTheSameFilesAsTheBuildPlacedBesideTheGame) {

@@ -14,6 +14,7 @@
 
 #include "files_fixture.h"
 #include "platform/fs.h"
+#include "support/platform_compat.h"
 
 using namespace __TARNEX__;
 using filetest::WriteFile;
@@ -71,6 +72,7 @@ TEST_F(FileCmdsTest, FileListPutsDirectoriesFirstThenMatchingFiles) {
     EXPECT_EQ(files, (std::vector<std::string>{"B.BMP", "a.bmp", "c.bmp"}));
 
     EXPECT_EQ(GETFILELIST("*.none", list), 4 * 65536);
+    if (kOnWindows) return;  // Windows refuses to remove a directory that is current
     ASSERT_TRUE(SETCURRENTDIR("sub1"));
     rmdir((work + "sub1").c_str());  // the current directory is gone: nothing to list
     EXPECT_EQ(GETFILELIST("*", list), 0);
@@ -82,15 +84,22 @@ TEST_F(FileCmdsTest, CurrentDirectoryAndFileTests) {
     mkdir("games", 0700);
     WriteFile(work + "games/f.txt", "x");
     EXPECT_EQ(SETCURRENTDIR("games"), 1);
-    EXPECT_EQ(std::string(GETCURRENTDIR_Str().c_str()), work + "games/");
+    std::string games = work + "games/";
+    std::replace(games.begin(), games.end(), '\\', '/');  // the command gives '/' separators
+    EXPECT_EQ(std::string(GETCURRENTDIR_Str().c_str()), games);
     EXPECT_EQ(DOESFILEEXIST("f.txt"), 1);
     EXPECT_EQ(DOESFILEEXIST("missing.txt"), 0);
     EXPECT_EQ(DOESFILEEXIST("."), 0);  // a directory is no file
     EXPECT_EQ(DOESFILEEXIST(""), 0);
     EXPECT_EQ(SETCURRENTDIR("no such dir"), 0);
-    EXPECT_EQ(std::string(GETCURRENTDIR_Str().c_str()), work + "games/");
+    EXPECT_EQ(std::string(GETCURRENTDIR_Str().c_str()), games);
     EXPECT_EQ(SETCURRENTDIR("/"), 1);
-    EXPECT_STREQ(GETCURRENTDIR_Str().c_str(), "/");
+    const std::string root = GETCURRENTDIR_Str().c_str();
+    if (kOnWindows) {  // the root of a drive, "X:/"
+        EXPECT_TRUE(root.size() == 3 && root[1] == ':' && root[2] == '/') << root;
+    } else {
+        EXPECT_EQ(root, "/");
+    }
 }
 
 // The command line names the program and its arguments, split as the
@@ -122,25 +131,36 @@ TEST_F(FileCmdsTest, ShellCommandWaitsAndReportsTheExitCode) {
     struct Case {
         const char* command;
         double code;
-    } cases[] = {
-        {"sh -c \"exit 7\"", 7},
-        {"true", 0},
-        {"sh -c \"exit 300\"", 300 % 256},
-        {"sh -c \"kill -9 $$\"", 128 + 9},
     };
+    // A POSIX status holds 8 bits, and a signal counts as 128 + its number; a
+    // Windows exit code holds 32 bits.
+    const std::vector<Case> cases = kOnWindows
+                                        ? std::vector<Case>{{"cmd /c exit 7", 7},
+                                                            {"cmd /c exit 0", 0},
+                                                            {"cmd /c exit 300", 300}}
+                                        : std::vector<Case>{{"sh -c \"exit 7\"", 7},
+                                                            {"true", 0},
+                                                            {"sh -c \"exit 300\"", 300 % 256},
+                                                            {"sh -c \"kill -9 $$\"", 128 + 9}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         double code = -1;
         EXPECT_EQ(SHELLCMD(c.command, 1, 0, code), 1);
         EXPECT_EQ(code, c.code);
     }
-    // The arguments arrive as the command line split them, shell words untouched.
     double code = -1;
-    ASSERT_EQ(SHELLCMD("sh -c \"printf '%s\\n' \\\"$0\\\" \\\"$1\\\" > args.txt\" "
-                       "\"first arg\" ;second",
-                       1, 0, code),
-              1);
-    EXPECT_EQ(filetest::ReadFile(work + "args.txt"), "first arg\n;second\n");
+    if (kOnWindows) {
+        // The program gets the command line as it stands and splits it itself.
+        ASSERT_EQ(SHELLCMD("cmd /c echo \"first arg\" ;second> args.txt", 1, 0, code), 1);
+        EXPECT_EQ(filetest::ReadFile(work + "args.txt"), "\"first arg\" ;second\r\n");
+    } else {
+        // The arguments arrive as the command line split them, shell words untouched.
+        ASSERT_EQ(SHELLCMD("sh -c \"printf '%s\\n' \\\"$0\\\" \\\"$1\\\" > args.txt\" "
+                           "\"first arg\" ;second",
+                           1, 0, code),
+                  1);
+        EXPECT_EQ(filetest::ReadFile(work + "args.txt"), "first arg\n;second\n");
+    }
     // A program that cannot be started is reported so, wait or not.
     for (const char* command : {"", "  ", "no-such-program-here", "./not-here arg", "."}) {
         for (double wait : {0.0, 1.0}) {
@@ -155,9 +175,14 @@ TEST_F(FileCmdsTest, ShellCommandWaitsAndReportsTheExitCode) {
 TEST_F(FileCmdsTest, ShellCommandWithoutWaitingReturnsAtOnce) {
     double code = -1;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(SHELLCMD("sh -c \"sleep 0.3; echo done > done.txt; exit 5\"", 0, 1, code), 1);
+    // Windows has no sleep command; the check that the child still runs is POSIX's.
+    const char* command = kOnWindows ? "cmd /c \"echo done> done.txt& exit 5\""
+                                     : "sh -c \"sleep 0.3; echo done > done.txt; exit 5\"";
+    EXPECT_EQ(SHELLCMD(command, 0, 1, code), 1);
     EXPECT_EQ(code, 0);
-    EXPECT_FALSE(filetest::Exists(work + "done.txt"));  // still sleeping
+    if (!kOnWindows) {
+        EXPECT_FALSE(filetest::Exists(work + "done.txt"));  // still sleeping
+    }
     while (!filetest::Exists(work + "done.txt") &&
            std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -15,6 +15,7 @@
 
 #include "files/hkfilesystem.h"
 #include "support/fixtures.h"
+#include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 namespace filetest {
@@ -61,8 +62,6 @@ inline void FilesTest::TearDown() {
     __TARNEX__::SETSHOEBOX("", "");
     fs::current_path(m_oldCwd);
     m_tmp.reset();  // TMPDIR back as the test program found it
-    std::error_code ec;
-    fs::remove_all(work, ec);
 }
 
 inline std::vector<std::string> ListNames(const std::string& dir) {

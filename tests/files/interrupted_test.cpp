@@ -2,6 +2,8 @@
 // or an archive back leaves only temporaries of a recognisable name, and the
 // next write of the file (for settings files also the next program that
 // loads it) removes those whose writer no longer lives, and nothing else.
+// Killed processes (signals, fork) and other users' files (chown): POSIX only.
+#if !defined(_WIN32)
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -151,3 +153,4 @@ TEST_F(Interrupted, ArchivesPackedKilledMidwayAreCleanedByTheNextPack) {
 }
 
 }  // namespace
+#endif

@@ -4,6 +4,9 @@
 // files planted at the predictable names of the error log and of an archive
 // entry's temporary copy. The run-time works in a directory of its own, says
 // once when it had to make a fresh one, and touches nothing outside it.
+// POSIX owners, modes, links and a shared /tmp: the Windows temporary folder
+// has its own test (tests/frame/tempdir_test.cpp).
+#if !defined(_WIN32)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <tarnex/files.h>
@@ -182,3 +185,4 @@ TEST_F(PrivateDir, PlantedNamesInASharedTmpdirChangeNothing) {
 }
 
 }  // namespace
+#endif

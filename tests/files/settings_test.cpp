@@ -13,6 +13,7 @@
 #include "files/filecmds.h"
 #include "files/hkfilesystem.h"
 #include "files_fixture.h"
+#include "support/platform_compat.h"
 
 using namespace __TARNEX__;
 using filetest::ReadFile;
@@ -136,17 +137,21 @@ TEST_F(SettingsTest, OddContentsLoadWithoutHarm) {
     EXPECT_EQ(Get("long.ini", 0), std::string(1023, 'L'));  // as much as a string holds
     EXPECT_EQ(std::string(__g_FastFile.lines[0]), std::string(1024, 'L'));  // the line is cut
     EXPECT_EQ(Get("long.ini", 1), "next");
-    WriteFile(work + "nul.ini", std::string("ab\0cd\nzz", 8));
-    EXPECT_EQ(Get("nul.ini", 0), "ab");
-    EXPECT_EQ(Get("nul.ini", 1), "zz");
+    WriteFile(work + "zero.ini", std::string("ab\0cd\nzz", 8));
+    EXPECT_EQ(Get("zero.ini", 0), "ab");
+    EXPECT_EQ(Get("zero.ini", 1), "zz");
     WriteFile(work + "empty.ini", "");
     EXPECT_EQ(Get("empty.ini", 0), "NO_DATA");
     EXPECT_EQ(__g_FastFile.lastLine, 0);
     EXPECT_EQ(__g_error, 0);
 
     ASSERT_EQ(mkdir((work + "dir.ini").c_str(), 0700), 0);
-    ASSERT_EQ(mkfifo((work + "fifo.ini").c_str(), 0600), 0);
-    for (const char* file : {"dir.ini", "fifo.ini"}) {
+    std::vector<const char*> odd = {"dir.ini"};
+    if (!kOnWindows) {  // Windows has no FIFOs
+        ASSERT_EQ(mkfifo((work + "fifo.ini").c_str(), 0600), 0);
+        odd.push_back("fifo.ini");
+    }
+    for (const char* file : odd) {
         SCOPED_TRACE(file);
         __g_error = 0;
         EXPECT_EQ(Get(file, 0), "NO_FILE");
@@ -164,6 +169,7 @@ TEST_F(SettingsTest, FailedWriteBackLeavesEverythingAsItWas) {
 }
 
 TEST_F(SettingsTest, WriteBackReplacesTheFileKeepingModeAndLinks) {
+    TARNEX_SKIP_ON_WINDOWS("no mode bits, and a symbolic link needs a privilege users lack");
     WriteFile(work + "real.ini", "old\n");
     ASSERT_EQ(chmod((work + "real.ini").c_str(), 0640), 0);
     ASSERT_EQ(symlink("real.ini", (work + "link.ini").c_str()), 0);

@@ -12,6 +12,7 @@
 #include "../../tools/shoeboxwriter.h"
 #include "files/hkfilesystem.h"
 #include "files_fixture.h"
+#include "support/platform_compat.h"
 
 using namespace __TARNEX__;
 using filetest::Exists;
@@ -183,6 +184,9 @@ TEST_F(ShoeBoxTest, EntryNamesNeverPlaceFilesOutsideTheTemporaryDirectory) {
 }
 
 TEST_F(ShoeBoxTest, LinkPlantedAtTheTemporaryNameIsNotWrittenThrough) {
+    TARNEX_SKIP_ON_WINDOWS(
+        "a symbolic link needs a privilege users lack; the new file is "
+        "made with CREATE_NEW, which no name of any kind passes");
     Use(Archive({{"tex.bmp", Bytes("payload")}}));
     const std::string path = Find("tex.bmp");
     ASSERT_NE(path, "");
@@ -257,6 +261,7 @@ TEST_F(ShoeBoxTest, DamagedArchivesAreNotFound) {
 }
 
 TEST_F(ShoeBoxTest, ArchivesAFifoOrADirectoryAreRefusedWithoutBlocking) {
+    TARNEX_SKIP_ON_WINDOWS("no FIFOs");
     ASSERT_EQ(mkfifo((work + "fifo.pak").c_str(), 0600), 0);
     SETSHOEBOX("fifo.pak", "");
     EXPECT_EQ(Find("a.bmp"), "");

@@ -8,6 +8,7 @@
 
 #include "files/hkfilesystem.h"
 #include "files_fixture.h"
+#include "support/platform_compat.h"
 
 using namespace __TARNEX__;
 using filetest::ReadFile;
@@ -18,15 +19,14 @@ namespace {
 class TarnexPakTest : public filetest::FilesTest {
 protected:
     int Run(const std::string& args) {
-        const std::string tool = std::string(TARNEX_BUILD_DIR) + "/tools/tarnexpak";
-        const std::string cmd = "'" + tool + "' " + args + " >out.txt 2>err.txt";
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const std::string tool = tarnex_test::BuildProgram("tools/tarnexpak");
+        return tarnex_test::RunShell(tarnex_test::ShellQuote(tool) + " " + args +
+                                     " >out.txt 2>err.txt");
     }
 };
 
 TEST_F(TarnexPakTest, PackedFilesAndFoldersAreFoundByTheRunTime) {
-    if (!filetest::Exists(std::string(TARNEX_BUILD_DIR) + "/tools/tarnexpak"))
+    if (!filetest::Exists(tarnex_test::BuildProgram("tools/tarnexpak")))
         GTEST_SKIP() << "tool not built";
     mkdir("obj", 0700);
     mkdir("obj/deep", 0700);
@@ -40,7 +40,8 @@ TEST_F(TarnexPakTest, PackedFilesAndFoldersAreFoundByTheRunTime) {
         ASSERT_EQ(Run("list pack.pak"), 0);
         const std::string listing = ReadFile(work + "out.txt");
         EXPECT_NE(listing.find(" 70000 "), std::string::npos) << listing;
-        EXPECT_NE(listing.find("obj/deep/rock.bmp\n"), std::string::npos) << listing;
+        EXPECT_NE(listing.find(std::string("obj/deep/rock.bmp") + kTextLineEnd), std::string::npos)
+            << listing;
 
         mkdir("elsewhere", 0700);
         SETCURRENTDIR("elsewhere");  // no loose files here: the archive must serve them
@@ -57,7 +58,7 @@ TEST_F(TarnexPakTest, PackedFilesAndFoldersAreFoundByTheRunTime) {
 }
 
 TEST_F(TarnexPakTest, RefusesWhatTheFormatCannotHold) {
-    if (!filetest::Exists(std::string(TARNEX_BUILD_DIR) + "/tools/tarnexpak"))
+    if (!filetest::Exists(tarnex_test::BuildProgram("tools/tarnexpak")))
         GTEST_SKIP() << "tool not built";
     mkdir("d", 0700);
     WriteFile(work + "d/a.txt", "a");

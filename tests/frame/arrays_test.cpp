@@ -128,7 +128,10 @@ TEST(ArraysDeathTest, BadAccessEndsTheProgramWithItsErrorNumber) {
             ::testing::ExitedWithCode(0), "")
             << c.name;
         auto lines = LogLines(ReadFile(tmp.ErrorLogPath()));
-        ASSERT_EQ(lines.size(), 5u) << c.name;
+        // No ASSERT in the loop: on Windows the child of each death test runs
+        // the loop again up to its own case, past the checks of the earlier ones.
+        EXPECT_EQ(lines.size(), 5u) << c.name;
+        if (lines.size() != 5u) continue;
         EXPECT_EQ(lines[0], "-End On Line");
         EXPECT_EQ(lines[1], c.error) << c.name;
         EXPECT_EQ(lines[2], "12") << c.name;  // the debug line when it failed

@@ -7,6 +7,7 @@
 #include <tarnex/frame.h>
 
 #include "platform/cmdline.h"
+#include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 using namespace __TARNEX__;
@@ -58,9 +59,11 @@ TEST(ErrorLog, EntriesEndWithCrLfAndAppend) {
     LogLine(nullptr);
     LogLine("");
     EXPECT_EQ(ReadFile(tmp.ErrorLogPath()), "first\r\nnull\r\n\r\n");
-    struct stat st;
-    ASSERT_EQ(stat(tmp.ErrorLogPath().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 077, 0u) << "the log is the user's own";
+    if (!kOnWindows) {  // Windows has no mode bits: the directory's access list keeps others out
+        struct stat st;
+        ASSERT_EQ(stat(tmp.ErrorLogPath().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 077, 0u) << "the log is the user's own";
+    }
 }
 
 TEST(ErrorLog, EntryIsLostSilentlyWhenTheFileCannotBeOpened) {
@@ -69,6 +72,7 @@ TEST(ErrorLog, EntryIsLostSilentlyWhenTheFileCannotBeOpened) {
     ASSERT_EQ(mkdir(tmp.ErrorLogPath().c_str(), 0700), 0);
     LogLine("lost");
     rmdir(tmp.ErrorLogPath().c_str());
+    if (kOnWindows) return;  // a symbolic link needs a privilege Windows users lack
     std::string target = tmp.path() + "elsewhere";
     ASSERT_EQ(symlink(target.c_str(), tmp.ErrorLogPath().c_str()), 0);
     LogLine("lost too");

@@ -6,6 +6,7 @@
 
 #include "level_support.h"
 #include "pokkel3d.h"
+#include "support/platform_compat.h"
 
 using namespace __TARNEX__;
 using namespace pokkeltest;

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "gfx2d/bmp.h"
+#include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 namespace {
 
-const std::string kGame = std::string(TARNEX_BUILD_DIR) + "/game/pokkel3d";
+const std::string kGame = tarnex_test::BuildProgram("game/pokkel3d");
 
 struct State {
     double x, y, z;
@@ -34,9 +35,11 @@ protected:
     std::vector<State> RunGame(const std::string& script) {
         const std::string dir = m_tmp.path();
         std::ofstream(dir + "script.txt") << script;
-        const std::string cmd = "TARNEX_SCRIPT='" + dir + "script.txt' POKKEL3D_TRACE=1 '" + kGame +
-                                "' > '" + dir + "trace.txt' 2>&1";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << "the game ended badly";
+        using namespace tarnex_test;
+        const std::string cmd = ShellEnv("TARNEX_SCRIPT", dir + "script.txt") +
+                                ShellEnv("POKKEL3D_TRACE", "1") + ShellQuote(kGame) + " > " +
+                                ShellQuote(dir + "trace.txt") + " 2>&1";
+        EXPECT_EQ(RunShell(cmd), 0) << "the game ended badly";
         std::vector<State> out;
         std::ifstream in(dir + "trace.txt");
         std::string line, word;

@@ -14,6 +14,7 @@
 #include "gfx2d/opengliridel.h"
 #include "gl/gl.h"
 #include "gl_fixture.h"
+#include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 using namespace __TARNEX__;

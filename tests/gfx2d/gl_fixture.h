@@ -13,6 +13,7 @@
 #include "gfx2d_support.h"
 #include "gl/gl.h"
 #include "platform/platform.h"
+#include "support/platform_compat.h"
 
 namespace gfx2dtest {
 

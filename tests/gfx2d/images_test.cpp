@@ -235,6 +235,7 @@ TEST_F(ImagesTest, UseAsBmpKeepsTheFrameAsBackground) {
 }
 
 TEST_F(ImagesTest, SaveBmpWritesTheFrameBeingDrawn) {
+    TARNEX_SKIP_ON_WINDOWS("the independent reader, netpbm's bmptopnm, is a Linux program");
     FILLRECT(0, 0, 10, 10, 0x0000FF);                               // red, top left
     FILLRECT(kWidth - 10, kHeight - 5, kWidth, kHeight, 0xFF0000);  // blue, bottom right
     SETPIXEL(100, 50, 0x00FF00);

@@ -10,6 +10,7 @@
 #include "gl/glext.h"
 #include "mesh_support.h"
 #include "platform/platform.h"
+#include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 using namespace __TARNEX__;

@@ -7,22 +7,27 @@
 
 #include "gfx3d/meshobject.h"
 #include "mesh_support.h"
+#include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 using namespace __TARNEX__;
 
 namespace {
 
-const std::string kTools = std::string(TARNEX_BUILD_DIR) + "/tools/";
+// A tool of the build, quoted for the shell.
+std::string Tool(const char* name) {
+    return tarnex_test::ShellQuote(tarnex_test::BuildProgram(std::string("tools/") + name));
+}
 
 int Shell(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str());
+    return tarnex_test::RunShell(command + tarnex_test::ShellQuiet());
 }
 
 class MeshTools : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(kTools + "obj2ddd")) GTEST_SKIP() << "tools not built";
+        if (!std::filesystem::exists(tarnex_test::BuildProgram("tools/obj2ddd")))
+            GTEST_SKIP() << "tools not built";
         dir = tarnex_test::FreshDir();
         Write("a.obj",
               "v 0 0 0\nv 2 0 0\nv 2 2 0\nv 0 2 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 0.5\n"
@@ -40,7 +45,7 @@ protected:
 };
 
 TEST_F(MeshTools, Obj2DddMakesOneFramePerFileWithFrameZerosTextureCoordinates) {
-    ASSERT_EQ(Shell(kTools + "obj2ddd " + dir + "m.ddd " + dir + "a.obj " + dir + "b.obj"), 0);
+    ASSERT_EQ(Shell(Tool("obj2ddd") + " " + dir + "m.ddd " + dir + "a.obj " + dir + "b.obj"), 0);
     MeshObjectX m;
     ASSERT_TRUE(m.Load((dir + "m.ddd").c_str(), true));
     ASSERT_EQ(m.m_frames.Count(), 2);
@@ -53,18 +58,18 @@ TEST_F(MeshTools, Obj2DddMakesOneFramePerFileWithFrameZerosTextureCoordinates) {
     EXPECT_EQ(m.m_frames[1].m_nodes[0].normal[2], -1.0f);
     m.PrepareTriangles();
     EXPECT_EQ(m.m_work.Count(), 6);
-    EXPECT_EQ(Shell(kTools + "dddinfo " + dir + "m.ddd"), 0);
+    EXPECT_EQ(Shell(Tool("dddinfo") + " " + dir + "m.ddd"), 0);
 }
 
 TEST_F(MeshTools, RefusalsEndWithAFailureStatus) {
-    EXPECT_NE(Shell(kTools + "obj2ddd " + dir + "x.ddd " + dir + "a.obj " + dir + "tri.obj"), 0);
-    EXPECT_NE(Shell(kTools + "obj2ddd " + dir + "x.ddd " + dir + "broken.obj"), 0);
-    EXPECT_NE(Shell(kTools + "obj2ddd " + dir + "x.ddd " + dir + "missing.obj"), 0);
+    EXPECT_NE(Shell(Tool("obj2ddd") + " " + dir + "x.ddd " + dir + "a.obj " + dir + "tri.obj"), 0);
+    EXPECT_NE(Shell(Tool("obj2ddd") + " " + dir + "x.ddd " + dir + "broken.obj"), 0);
+    EXPECT_NE(Shell(Tool("obj2ddd") + " " + dir + "x.ddd " + dir + "missing.obj"), 0);
     EXPECT_FALSE(std::filesystem::exists(dir + "x.ddd"));
     Write("junk.ddd", "not a mesh");
-    EXPECT_NE(Shell(kTools + "dddinfo " + dir + "junk.ddd"), 0);
+    EXPECT_NE(Shell(Tool("dddinfo") + " " + dir + "junk.ddd"), 0);
     // Without vn, normals are generated: a triangle in z = 0 faces +z.
-    ASSERT_EQ(Shell(kTools + "obj2ddd " + dir + "t.ddd " + dir + "tri.obj"), 0);
+    ASSERT_EQ(Shell(Tool("obj2ddd") + " " + dir + "t.ddd " + dir + "tri.obj"), 0);
     MeshObjectX t;
     ASSERT_TRUE(t.Load((dir + "t.ddd").c_str(), true));
     EXPECT_EQ(t.m_frames[0].m_nodes[1].normal[2], 1.0f);

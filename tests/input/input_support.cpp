@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "platform/platform.h"
+#include "support/platform_compat.h"
 
 namespace input_test {
 

@@ -13,6 +13,7 @@
 #include "input/dxinput.h"
 #include "input_support.h"
 #include "platform/platform.h"
+#include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 using namespace __TARNEX__;

@@ -11,6 +11,7 @@
 
 #include "input/dxinput.h"
 #include "input_support.h"
+#include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 using namespace __TARNEX__;

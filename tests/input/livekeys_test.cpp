@@ -15,6 +15,7 @@
 #include "input/dxinput.h"
 #include "input_support.h"
 #include "platform/platform.h"
+#include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 using namespace __TARNEX__;
@@ -114,9 +115,10 @@ TEST(LiveKeysScripted, AScriptedPressAndReleaseReachAPollingLoop) {
                              "2 keydown Escape\n5 keyup Escape\n5 keydown A\n"
                              "500 keydown B\n";
     int status = -1;
-    const std::string out = tarnex_test::CommandOutput(
-        "LIVEKEYS_SCRIPTED=1 TARNEX_SCRIPT='" + script + "' /proc/" + std::to_string(getpid()) +
-            "/exe --gtest_filter=LiveKeysScriptedProgram.* 2>&1",
+    using namespace tarnex_test;
+    const std::string out = CommandOutput(
+        ShellEnv("LIVEKEYS_SCRIPTED", "1") + ShellEnv("TARNEX_SCRIPT", script) +
+            ShellQuote(plat::ProgramPath()) + " --gtest_filter=LiveKeysScriptedProgram.* 2>&1",
         &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;

@@ -1,6 +1,7 @@
 // One real key through the X server: xdotool presses it on the focused game
 // window, and KEY sees it after the events are pumped. The test runs its own
 // Xvfb so that windows of tests running beside it cannot take the focus.
+#if !defined(_WIN32)  // an X server and fork(): there is neither on Windows
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include "input/dxinput.h"
 #include "input_support.h"
 #include "platform/platform.h"
+#include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 using namespace __TARNEX__;
@@ -122,3 +124,4 @@ TEST_F(XServer, AKeyPressedThroughTheWindowSystemReadsThroughKey) {
 }
 
 }  // namespace
+#endif

@@ -9,6 +9,7 @@
 
 #include "gl/gl.h"
 #include "platform/platform.h"
+#include "support/platform_compat.h"
 
 using namespace __TARNEX__;
 

@@ -221,7 +221,7 @@ TEST_F(SessionTest, AProbeIsAnsweredOnlyForTheHostsSessionAndNoLarger) {
     for (const char* name : {"other", "pokkel"}) {
         SCOPED_TRACE(name);
         std::vector<std::uint8_t> probe = BuildProbe(77, name);
-        ENetBuffer out{probe.data(), probe.size()};
+        ENetBuffer out = nettest::Buffer(probe.data(), probe.size());
         ASSERT_EQ(enet_socket_send(s, &to, &out, 1), static_cast<int>(probe.size()));
         std::uint8_t data[512];
         int got = 0;
@@ -229,7 +229,7 @@ TEST_F(SessionTest, AProbeIsAnsweredOnlyForTheHostsSessionAndNoLarger) {
         while (got <= 0 && enet_time_get() - start < 300) {
             host.Service(1);
             enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
-            ENetBuffer in{data, sizeof data};
+            ENetBuffer in = nettest::Buffer(data, sizeof data);
             ENetAddress from{};
             if (enet_socket_wait(s, &wait, 0) == 0 && (wait & ENET_SOCKET_WAIT_RECEIVE))
                 got = enet_socket_receive(s, &from, &in, 1);

@@ -50,6 +50,14 @@ inline void Settle(std::initializer_list<HkNetwork*> nets, const std::function<v
     }
 }
 
+// A buffer for ENet's socket calls; its fields lie in another order on Windows.
+inline ENetBuffer Buffer(void* data, std::size_t size) {
+    ENetBuffer b;
+    b.data = data;
+    b.dataLength = size;
+    return b;
+}
+
 inline void SendBytes(ENetPeer* peer, const std::vector<std::uint8_t>& b) {
     ENetPacket* p = enet_packet_create(b.data(), b.size(), ENET_PACKET_FLAG_RELIABLE);
     if (enet_peer_send(peer, 0, p) < 0) enet_packet_destroy(p);

@@ -40,7 +40,7 @@ std::string OtherApplication() {
     const std::uint32_t start = enet_time_get();
     while (enet_time_get() - start < kServeMs) {
         std::uint8_t data[256];
-        ENetBuffer in{data, sizeof data};
+        ENetBuffer in = nettest::Buffer(data, sizeof data);
         ENetAddress from{};
         enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
         if (enet_socket_wait(s, &wait, 50) != 0 || !(wait & ENET_SOCKET_WAIT_RECEIVE)) continue;
@@ -50,7 +50,7 @@ std::string OtherApplication() {
         if (n <= 0 || !ParseProbe(data, static_cast<std::size_t>(n), nonce, name)) continue;
         std::vector<std::uint8_t> answer = BuildAnswer(nonce, name);
         answer[4] ^= 0xFF;  // the first byte of the application identifier
-        ENetBuffer out{answer.data(), answer.size()};
+        ENetBuffer out = nettest::Buffer(answer.data(), answer.size());
         enet_socket_send(s, &from, &out, 1);
     }
     enet_socket_destroy(s);

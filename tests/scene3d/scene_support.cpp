@@ -7,6 +7,7 @@
 
 #include "gfx2d/opengliridel.h"
 #include "platform/platform.h"
+#include "support/platform_compat.h"
 #include "support/window.h"
 
 using namespace __TARNEX__;

@@ -11,6 +11,7 @@
 
 #include "gfx3d/iridel3d.h"
 #include "scene_support.h"
+#include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 using namespace __TARNEX__;

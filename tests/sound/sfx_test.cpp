@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "sound/sfxsound.h"
 #include "sound_support.h"
+#include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 namespace {

@@ -64,4 +64,87 @@ Bytes BuildRedOverBlueY4m(int w, int h, int frames) {
     return b;
 }
 
+namespace {
+
+void Put32(Bytes& b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+void PutTag(Bytes& b, const char* tag) {
+    b.insert(b.end(), tag, tag + 4);
+}
+// Writes a chunk's size into the 4 bytes at `at`, counting from at + 4.
+void Close(Bytes& b, std::size_t at) {
+    const auto n = static_cast<std::uint32_t>(b.size() - at - 4);
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(n >> (8 * i));
+}
+std::size_t Open(Bytes& b, const char* tag, const char* list = nullptr) {
+    PutTag(b, tag);
+    const std::size_t at = b.size();
+    Put32(b, 0);
+    if (list) PutTag(b, list);
+    return at;
+}
+
+}  // namespace
+
+Bytes BuildRedOverBlueAvi(int w, int h, int frames) {
+    const std::uint32_t row = (static_cast<std::uint32_t>(w) * 3 + 3) & ~3u;
+    const std::uint32_t frameSize = row * static_cast<std::uint32_t>(h);
+    Bytes b;
+    const std::size_t riff = Open(b, "RIFF", "AVI ");
+    const std::size_t hdrl = Open(b, "LIST", "hdrl");
+    const std::size_t avih = Open(b, "avih");
+    for (std::uint32_t v :
+         {100000u, frameSize * 10, 0u, 0x10u /* has an index */, static_cast<std::uint32_t>(frames),
+          0u, 1u, frameSize, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 0u, 0u,
+          0u, 0u})
+        Put32(b, v);
+    Close(b, avih);
+    const std::size_t strl = Open(b, "LIST", "strl");
+    const std::size_t strh = Open(b, "strh");
+    PutTag(b, "vids");
+    PutTag(b, "DIB ");
+    for (std::uint32_t v :
+         {0u, 0u, 0u, 1u, 10u, 0u, static_cast<std::uint32_t>(frames), frameSize, 0xFFFFFFFFu, 0u})
+        Put32(b, v);  // flags, priority + language, initial frames, scale, rate, start, length ...
+    Put32(b, 0);      // the frame rectangle: 0, 0,
+    Put32(b, static_cast<std::uint32_t>(w) | static_cast<std::uint32_t>(h) << 16);  // w, h
+    Close(b, strh);
+    const std::size_t strf = Open(b, "strf");
+    for (std::uint32_t v : {40u, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
+                            1u | 24u << 16 /* planes, bits */, 0u, frameSize, 0u, 0u, 0u, 0u})
+        Put32(b, v);
+    Close(b, strf);
+    Close(b, strl);
+    Close(b, hdrl);
+    const std::size_t movi = Open(b, "LIST", "movi");
+    std::vector<std::uint32_t> offsets;
+    for (int f = 0; f < frames; ++f) {
+        offsets.push_back(static_cast<std::uint32_t>(b.size() - (movi + 4)));
+        const std::size_t chunk = Open(b, "00db");
+        // Bottom row first; blue (BGR 255, 0, 0) below, red (0, 0, 255) above.
+        for (int y = 0; y < h; ++y) {
+            const bool red = y >= h - h / 2;
+            for (int x = 0; x < w; ++x) {
+                b.push_back(red ? 0 : 255);
+                b.push_back(0);
+                b.push_back(red ? 255 : 0);
+            }
+            for (std::uint32_t p = static_cast<std::uint32_t>(w) * 3; p < row; ++p) b.push_back(0);
+        }
+        Close(b, chunk);
+    }
+    Close(b, movi);
+    const std::size_t idx1 = Open(b, "idx1");
+    for (std::uint32_t off : offsets) {
+        PutTag(b, "00db");
+        Put32(b, 0x10);  // a key frame
+        Put32(b, off);
+        Put32(b, frameSize);
+    }
+    Close(b, idx1);
+    Close(b, riff);
+    return b;
+}
+
 }  // namespace sound_test

@@ -33,5 +33,7 @@ using tarnex_test::WriteFile;
 // A YUV4MPEG2 video of w x h (h even) at 10 frames a second, frames long:
 // the upper half red, the lower half blue.
 Bytes BuildRedOverBlueY4m(int w, int h, int frames);
+// The same picture as an uncompressed AVI: 24-bit RGB, 10 frames a second.
+Bytes BuildRedOverBlueAvi(int w, int h, int frames);
 
 }  // namespace sound_test

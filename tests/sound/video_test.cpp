@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "sound/sfxsound.h"
 #include "sound_support.h"
+#include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -44,9 +45,12 @@ protected:
     void SetUp() override {
         if (!Iridel.IsActive()) GTEST_SKIP() << "no display";
     }
-    std::string Y4m(const char* name, int w, int h, int frames) {
-        std::string path = tmp.path() + name;
-        WriteFile(path, BuildRedOverBlueY4m(w, h, frames));
+    // A red-over-blue video: Y4M for mpv on Linux, uncompressed AVI for Media
+    // Foundation on Windows.
+    std::string Clip(const char* stem, int w, int h, int frames) {
+        std::string path = tmp.path() + stem + (kOnWindows ? ".avi" : ".y4m");
+        WriteFile(path, kOnWindows ? BuildRedOverBlueAvi(w, h, frames)
+                                   : BuildRedOverBlueY4m(w, h, frames));
         return path;
     }
     static std::uint32_t Pixel(int x, int y) {
@@ -67,7 +71,7 @@ protected:
 };
 
 TEST_F(Video, ThePictureFillsItsRectangleTheRestIsBlack) {
-    ASSERT_TRUE(plat::MediaOpen(Y4m("v.y4m", 64, 96, 10).c_str()));
+    ASSERT_TRUE(plat::MediaOpen(Clip("v", 64, 96, 10).c_str()));
     int sw = 0, sh = 0;
     ASSERT_TRUE(plat::MediaSourceSize(&sw, &sh));
     EXPECT_EQ(sw, 64);
@@ -105,7 +109,7 @@ TEST_F(Video, MissingOrUnplayableFilesGive3) {
 
 TEST_F(Video, PlayMoviePresentsTheVideoToItsEnd) {
     std::uint64_t before = plat::FrameCount();
-    EXPECT_EQ(PLAYMOVIE(Y4m("v.y4m", 32, 32, 10).c_str()), 0);
+    EXPECT_EQ(PLAYMOVIE(Clip("v", 32, 32, 10).c_str()), 0);
     // The player keeps to the video's clock and drops pictures that come late,
     // so on a loaded machine only some of the ten reach the screen.
     EXPECT_GE(plat::FrameCount() - before, 1u) << "its pictures were presented";
@@ -155,18 +159,17 @@ void RunScripted(const std::string& dir, const std::string& script, double (*com
 
 TEST_F(Video, LoopMovieRepeatsUntilAKey) {
     // Ten pictures a pass: a key at frame 25 comes in the third pass.
-    RunScripted(tmp.path(), "25 keydown Return\n", &LOOPMOVIE, Y4m("v.y4m", 32, 32, 10), 25, 40,
+    RunScripted(tmp.path(), "25 keydown Return\n", &LOOPMOVIE, Clip("v", 32, 32, 10), 25, 40,
                 false);
 }
 
 TEST_F(Video, AKeyHeldAtTheStartEndsTheVideoOnlyWhenPressedAgain) {
-    RunScripted(tmp.path(), "4 keyup Space\n8 keydown Space\n", &PLAYMOVIE,
-                Y4m("v.y4m", 32, 32, 40), 8, 20, true);
+    RunScripted(tmp.path(), "4 keyup Space\n8 keydown Space\n", &PLAYMOVIE, Clip("v", 32, 32, 40),
+                8, 20, true);
 }
 
 TEST_F(Video, AMouseButtonSkipsTheVideo) {
-    RunScripted(tmp.path(), "5 buttondown left\n", &PLAYMOVIE, Y4m("v.y4m", 32, 32, 40), 5, 15,
-                false);
+    RunScripted(tmp.path(), "5 buttondown left\n", &PLAYMOVIE, Clip("v", 32, 32, 40), 5, 15, false);
 }
 
 }  // namespace

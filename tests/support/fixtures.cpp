@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 namespace tarnex_test {

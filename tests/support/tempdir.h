@@ -24,6 +24,7 @@ private:
     std::string m_path;
     std::string m_old;
     bool m_hadOld = false;
+    bool m_owned = true;  // made by this process (not handed to a death test's child)
 };
 
 // What a shell command prints on standard output; its exit code into

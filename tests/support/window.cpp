@@ -6,6 +6,7 @@
 
 #include "gfx2d/opengliridel.h"
 #include "platform/platform.h"
+#include "support/platform_compat.h"
 
 namespace tarnex_test {
 

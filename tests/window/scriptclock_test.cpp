@@ -7,6 +7,7 @@
 
 #include "gfx2d/opengliridel.h"
 #include "platform/platform.h"
+#include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 using namespace __TARNEX__;
@@ -32,7 +33,7 @@ TEST(ScriptClockDeathTest, RendererTimeAdvancesByTheStepPerFrame) {
             std::fprintf(stderr, "four frames took %.0f ms\n", dt);
             std::exit(dt >= 100 && dt < 104 ? 0 : 1);
         },
-        ::testing::ExitedWithCode(0), "four frames took 10[0-3] ms");
+        ::testing::ExitedWithCode(0), "four frames took 10. ms");
     unsetenv("TARNEX_SCRIPT");
 }
 

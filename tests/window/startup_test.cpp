@@ -4,9 +4,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -23,8 +25,9 @@ struct GameRun {
 GameRun RunGame(const PrivateTempDir& tmp, const std::string& script) {
     std::string scriptPath = tmp.path() + "input.txt";
     std::ofstream(scriptPath) << script;
-    std::string cmd = "cd '" + tmp.path() + "' && TARNEX_SCRIPT='" + scriptPath + "' '" +
-                      TARNEX_BUILD_DIR + "/game/pokkel3d' 2>&1";
+    using namespace tarnex_test;
+    std::string cmd = ShellCd(tmp.path()) + ShellEnv("TARNEX_SCRIPT", scriptPath) +
+                      ShellQuote(BuildProgram("game/pokkel3d")) + " 2>&1";
     GameRun r;
     r.out = tarnex_test::CommandOutput(cmd, &r.exitCode);
     return r;
@@ -43,9 +46,9 @@ TEST_F(Game, EscapeEndsTheRunAfterClearedFrames) {
     GameRun r = RunGame(tmp, "step 33.333\n1 screenshot shot.bmp\n3 keydown Escape\n");
     EXPECT_EQ(r.exitCode, 0) << r.out;
     // Started elsewhere, the program works from its own directory.
-    EXPECT_NE(r.out.find(std::string("Current Dir: ") + TARNEX_BUILD_DIR + "/game\n"),
-              std::string::npos)
-        << r.out;
+    const std::string gameDir =
+        std::filesystem::path(tarnex_test::BuildProgram("game/pokkel3d")).parent_path().string();
+    EXPECT_NE(r.out.find("Current Dir: " + gameDir + "\n"), std::string::npos) << r.out;
 
     std::string bmp = ReadFile(tmp.path() + "shot.bmp");
     ASSERT_EQ(bmp.size(), 54u + 640 * 480 * 3) << "a 640 x 480 24-bit picture";

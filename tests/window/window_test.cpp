@@ -12,6 +12,7 @@
 #include "gl/gl.h"
 #include "gl/glext.h"
 #include "platform/platform.h"
+#include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 using namespace __TARNEX__;
