@@ -82,6 +82,24 @@ void BM_Load100kTriangles(benchmark::State& state) {
 }
 BENCHMARK(BM_Load100kTriangles)->Unit(benchmark::kMillisecond);
 
+// The decoding alone: the same bytes already in memory.
+void BM_LoadFromMemory100kTriangles(benchmark::State& state) {
+    const BigFile& f = File();
+    std::vector<std::uint8_t> bytes(f.bytes);
+    std::FILE* file = std::fopen(f.path.c_str(), "rb");
+    const bool read = file && std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file) std::fclose(file);
+    if (!read) {
+        state.SkipWithError("cannot read the mesh file back");
+        return;
+    }
+    MeshObjectX m;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(m.LoadFromMemory(bytes.data(), bytes.size(), false));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.bytes));
+}
+BENCHMARK(BM_LoadFromMemory100kTriangles)->Unit(benchmark::kMillisecond);
+
 // Loading and building every list at once: what the first draw adds.
 void BM_LoadAndPrepare100kTriangles(benchmark::State& state) {
     const BigFile& f = File();

@@ -7,6 +7,13 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 #include "gfx3d/ddd.h"
 #include "gl/gl.h"
 #include "gl/glext.h"
@@ -284,6 +291,34 @@ bool MeshObject::Load(const char* path, bool unpack, std::string* why) {
     return loaded;
 }
 
+namespace {
+
+// The file's (u, v) pairs into the two tables. With SSE2 four pairs a step,
+// the tables written past the caches (they are far larger than them, and
+// are read again only when the lists are built).
+void SplitPairs(const std::uint8_t* pairs, std::int32_t count, float* u, float* v) {
+    std::int32_t i = 0;
+#if defined(__SSE2__)
+    if (((reinterpret_cast<std::uintptr_t>(u) | reinterpret_cast<std::uintptr_t>(v)) & 15) == 0) {
+        for (; i + 4 <= count; i += 4) {
+            const __m128 a =
+                _mm_loadu_ps(reinterpret_cast<const float*>(pairs + 8 * std::size_t(i)));
+            const __m128 b =
+                _mm_loadu_ps(reinterpret_cast<const float*>(pairs + 8 * std::size_t(i) + 16));
+            _mm_stream_ps(u + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_stream_ps(v + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+        _mm_sfence();
+    }
+#endif
+    for (; i < count; ++i) {
+        std::memcpy(&u[i], pairs + 8 * std::size_t(i), 4);
+        std::memcpy(&v[i], pairs + 8 * std::size_t(i) + 4, 4);
+    }
+}
+
+}  // namespace
+
 bool MeshObject::ReadTables(const std::uint8_t* colours, const std::uint8_t* pairs,
                             std::int32_t colourCount, std::int32_t pairCount) {
     std::uint32_t* c = nullptr;
@@ -293,10 +328,7 @@ bool MeshObject::ReadTables(const std::uint8_t* colours, const std::uint8_t* pai
         return false;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     if (colourCount > 0) std::memcpy(c, colours, std::size_t(colourCount) * 4);
-    for (std::int32_t i = 0; i < pairCount; ++i) {
-        std::memcpy(&u[i], pairs + 8 * std::size_t(i), 4);
-        std::memcpy(&v[i], pairs + 8 * std::size_t(i) + 4, 4);
-    }
+    SplitPairs(pairs, pairCount, u, v);
 #else
     for (std::int32_t i = 0; i < colourCount; ++i) c[i] = DDDReader::LoadU32(colours + 4 * i);
     for (std::int32_t i = 0; i < pairCount; ++i) {
@@ -347,8 +379,92 @@ bool MeshObject::ReadFrame(DDDReader& r, std::int32_t fi, std::int32_t pairs, bo
     return true;
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TARNEX_DECODE_SSSE3 1
+namespace {
+
+// Sixteen vertices are 80 file bytes and 112 bytes of PACKED_VERTEX: seven
+// 16-byte vectors. Vector j starts in record 16j / 7; kSpread[j] picks its
+// bytes from the 16 file bytes that start with that record (0x80: zero).
+struct Spread {
+    std::uint8_t at[7][16];
+};
+constexpr Spread MakeSpread() {
+    Spread s{};
+    for (int j = 0; j < 7; ++j)
+        for (int b = 0; b < 16; ++b) {
+            const int g = 16 * j + b, record = g / 7, field = g % 7, start = 5 * (16 * j / 7);
+            s.at[j][b] = field < 4    ? std::uint8_t(5 * record + field - start)
+                         : field == 6 ? std::uint8_t(5 * record + 4 - start)
+                                      : std::uint8_t(0x80);
+        }
+    return s;
+}
+alignas(16) constexpr Spread kSpread = MakeSpread();
+
+// The 80 file bytes repeat their fields every five bytes: masks of the
+// normal and of the colour bytes in each of the five 16-byte vectors.
+struct FieldMasks {
+    std::uint8_t normal[5][16], colour[5][16];
+};
+constexpr FieldMasks MakeFieldMasks() {
+    FieldMasks m{};
+    for (int q = 0; q < 5; ++q)
+        for (int b = 0; b < 16; ++b) {
+            m.normal[q][b] = (16 * q + b) % 5 == 3 ? 0xFF : 0;
+            m.colour[q][b] = (16 * q + b) % 5 == 4 ? 0xFF : 0;
+        }
+    return m;
+}
+alignas(16) constexpr FieldMasks kFieldMasks = MakeFieldMasks();
+
+std::uint8_t MaxByte(__m128i x) {
+    x = _mm_max_epu8(x, _mm_srli_si128(x, 8));
+    x = _mm_max_epu8(x, _mm_srli_si128(x, 4));
+    x = _mm_max_epu8(x, _mm_srli_si128(x, 2));
+    x = _mm_max_epu8(x, _mm_srli_si128(x, 1));
+    return static_cast<std::uint8_t>(_mm_cvtsi128_si32(x));
+}
+
+// The whole groups of sixteen of `count` vertices, written past the caches
+// to dst (16-byte aligned); gives how many vertices that was. The tail is
+// left to the caller.
+__attribute__((target("ssse3"))) std::int32_t DecodeSixteens(const std::uint8_t* v,
+                                                             std::int32_t count, std::uint8_t* dst,
+                                                             std::uint8_t* maxNormal,
+                                                             std::uint8_t* maxColour) {
+    __m128i normals = _mm_setzero_si128(), colours = _mm_setzero_si128();
+    const auto* spread = reinterpret_cast<const __m128i*>(kSpread.at);
+    const auto* normalMask = reinterpret_cast<const __m128i*>(kFieldMasks.normal);
+    const auto* colourMask = reinterpret_cast<const __m128i*>(kFieldMasks.colour);
+    std::int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const std::uint8_t* in = v + std::size_t(i) * kDDDVertexSize;
+        for (int q = 0; q < 5; ++q) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * q));
+            normals = _mm_max_epu8(normals, _mm_and_si128(x, normalMask[q]));
+            colours = _mm_max_epu8(colours, _mm_and_si128(x, colourMask[q]));
+        }
+        auto* out = reinterpret_cast<__m128i*>(dst + std::size_t(i) * 7);
+        for (int j = 0; j < 7; ++j) {
+            const __m128i x =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 5 * (16 * j / 7)));
+            _mm_stream_si128(out + j, _mm_shuffle_epi8(x, spread[j]));
+        }
+    }
+    _mm_sfence();
+    *maxNormal = MaxByte(normals);
+    *maxColour = MaxByte(colours);
+    return i;
+}
+
+}  // namespace
+#endif
+
 // The five file bytes x, y, z, normal, colour of each vertex become the
-// seven of PACKED_VERTEX (tangent and binormal 0), eight bytes at a time on
+// seven of PACKED_VERTEX (tangent and binormal 0), sixteen vertices at a
+// time where the processor has byte shuffles (and the table is aligned, as
+// a fresh one is), else eight bytes at a time on
 // little-endian machines; the largest normal and colour index come along.
 void MeshObject::DecodeVertices(const std::uint8_t* v, std::int32_t count, PACKED_VERTEX* out,
                                 std::uint8_t* maxNormal, std::uint8_t* maxColour) {
@@ -356,9 +472,18 @@ void MeshObject::DecodeVertices(const std::uint8_t* v, std::int32_t count, PACKE
     std::uint32_t normals = 0, colours = 0;
     std::int32_t i = 0;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    auto* dst = reinterpret_cast<std::uint8_t*>(out);
+#if defined(TARNEX_DECODE_SSSE3)
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (shuffles && (reinterpret_cast<std::uintptr_t>(dst) & 15) == 0) {
+        std::uint8_t n = 0, c = 0;
+        i = DecodeSixteens(v, count, dst, &n, &c);
+        normals = n;
+        colours = c;
+    }
+#endif
     // All but the last vertex: an 8-byte read stays inside the block and an
     // 8-byte write reaches only into the next record, written after it.
-    auto* dst = reinterpret_cast<std::uint8_t*>(out);
     for (; i + 1 < count; ++i) {
         std::uint64_t in;
         std::memcpy(&in, v + std::size_t(i) * kDDDVertexSize, 8);

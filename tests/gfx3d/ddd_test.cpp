@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <thread>
 
 #if !defined(_WIN32)
@@ -182,6 +184,66 @@ TEST(DDDFormat, RefusesEveryTruncatedPrefix) {
         EXPECT_FALSE(m.LoadFromMemory(bytes.data(), n, false)) << n << " bytes";
         ExpectEmpty(m);
     }
+}
+
+// A frame of `count` vertices with every byte drawn at random (normal and
+// colour indices within range; no markers), one texture pair per vertex.
+DDDFile RandomFile(int count, std::mt19937& rng) {
+    DDDFile d;
+    std::uniform_int_distribution<int> byte(0, 255), normal(0, kDDDMaxNormalIndex);
+    for (int c = 0; c < 200; ++c) d.colours.push_back(0x00010101u * std::uint32_t(c));
+    std::uniform_int_distribution<int> colour(0, 199);
+    d.frames.resize(1);
+    for (int i = 0; i < count; ++i) {
+        d.frames[0].vertices.push_back({std::uint8_t(byte(rng)), std::uint8_t(byte(rng)),
+                                        std::uint8_t(byte(rng)), std::uint8_t(normal(rng)),
+                                        std::uint8_t(colour(rng))});
+        d.pairs.push_back(float(byte(rng)) / 7);
+        d.pairs.push_back(-float(byte(rng)) / 3);
+    }
+    return d;
+}
+
+// Every length from none to a few groups of sixteen, so that each vertex and
+// texture pair passes through every place of the reader's wide steps.
+TEST(DDDFormat, LoadReadsEveryVertexAndPairOfFramesOfAnyLength) {
+    std::mt19937 rng(11);
+    for (int count = 0; count <= 70; ++count) {
+        SCOPED_TRACE(count);
+        const DDDFile d = RandomFile(count, rng);
+        MeshObjectX m;
+        ASSERT_TRUE(LoadBytes(m, d.Bytes()));
+        const Queue<PACKED_VERTEX>& p = m.m_frames[0].m_packed;
+        ASSERT_EQ(p.Count(), count);
+        for (int i = 0; i < count; ++i) {
+            const DDDFile::Vertex& v = d.frames[0].vertices[std::size_t(i)];
+            const PACKED_VERTEX w{v.x, v.y, v.z, v.normal, 0, 0, v.colour};
+            EXPECT_EQ(std::memcmp(&p[i], &w, sizeof w), 0) << "vertex " << i;
+            EXPECT_EQ(m.m_texU[i], d.pairs[2 * std::size_t(i)]) << "pair " << i;
+            EXPECT_EQ(m.m_texV[i], d.pairs[2 * std::size_t(i) + 1]) << "pair " << i;
+        }
+    }
+}
+
+// One index out of range, at every position of a frame of 53 vertices.
+TEST(DDDFormat, RefusesAnIndexOutOfRangeWhereverItStands) {
+    std::mt19937 rng(5);
+    const DDDFile good = RandomFile(53, rng);
+    for (int i = 0; i < 53; ++i)
+        for (const bool isNormal : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << "vertex " << i << (isNormal ? " normal" : " colour"));
+            DDDFile d = good;
+            DDDFile::Vertex& v = d.frames[0].vertices[std::size_t(i)];
+            if (isNormal)
+                v.normal = kDDDMaxNormalIndex + 1;
+            else
+                v.colour = 200;
+            MeshObjectX m;
+            std::string why;
+            EXPECT_FALSE(LoadBytes(m, d.Bytes(), false, &why));
+            EXPECT_NE(why.find("vertex " + std::to_string(i) + ":"), std::string::npos) << why;
+        }
 }
 
 }  // namespace
