@@ -86,6 +86,7 @@ TEST_F(TarnexPakTest, RefusesWhatTheFormatCannotHold) {
 }
 
 TEST_F(TarnexPakTest, AbsolutePathsAreStoredBelowTheCurrentDirectoryOrRefused) {
+    TARNEX_SKIP_ON_WINDOWS("the test gives the tool POSIX absolute paths through the shell");
     if (!filetest::Exists(tarnex_test::BuildProgram("tools/tarnexpak")))
         GTEST_SKIP() << "tool not built";
     mkdir("obj", 0700);
@@ -117,13 +118,13 @@ TEST_F(TarnexPakTest, ExtractOfANameNoEntryEndsSuggestsTheEntriesEndingInIt) {
         const char* name;
         const char* said;
     } cases[] = {
-        {"hero.ddd", "no entry for hero.ddd; entries ending in it: obj/hero.ddd, old/Hero.ddd\n"},
-        {"cave.ddd", "no entry for cave.ddd\n"},
+        {"hero.ddd", "no entry for hero.ddd; entries ending in it: obj/hero.ddd, old/Hero.ddd"},
+        {"cave.ddd", "no entry for cave.ddd"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Run(std::string("extract p.pak ") + c.name + " -"), 1);
-        EXPECT_EQ(ReadFile("err.txt"), std::string("tarnexpak: p.pak: ") + c.said);
+        EXPECT_EQ(ReadFile("err.txt"), std::string("tarnexpak: p.pak: ") + c.said + kTextLineEnd);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "gfx3d/meshobject.h"
 #include "sound/sfxsound.h"
+#include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 using namespace __TARNEX__;
