@@ -120,14 +120,6 @@ bool SetCurrentDir(const char* path) {
     return path && chdir(path) == 0;
 }
 
-bool AppendToFile(const char* path, const void* data, std::size_t size) {
-    int fd = OpenFileAppend(path);
-    if (fd < 0) return false;
-    bool ok = WriteFile(fd, data, size);
-    CloseFile(fd);
-    return ok;
-}
-
 bool DeleteFile(const char* path) {
     struct stat st;
     if (lstat(path, &st) != 0) return errno == ENOENT;

@@ -191,14 +191,6 @@ bool SetCurrentDir(const char* path) {
     return path && *path && SetCurrentDirectoryA(path);
 }
 
-bool AppendToFile(const char* path, const void* data, std::size_t size) {
-    int fd = OpenFileAppend(path);
-    if (fd < 0) return false;
-    bool ok = WriteFile(fd, data, size);
-    CloseFile(fd);
-    return ok;
-}
-
 bool DeleteFile(const char* path) {
     const DWORD attr = GetFileAttributesA(path);
     if (attr == INVALID_FILE_ATTRIBUTES)
