@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__GNUC__) && defined(__x86_64__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "gfx3d/ddd.h"
@@ -106,15 +106,34 @@ void MeshObjectX::Clear(bool release) {
 
 // ---------------------------------------------------------------- reader
 
-// A bounds-checked little-endian cursor over the file's bytes.
+// A bounds-checked little-endian cursor over the file's bytes: a block in
+// memory, or a file of known size read a piece at a time into one buffer
+// (which stays in the caches while its bytes are decoded out of it).
 class DDDReader {
 public:
-    DDDReader(const std::uint8_t* data, std::size_t size) : m_p(data), m_left(size) {}
+    // The room of the buffer a file is read through.
+    static constexpr std::size_t kPiece = std::size_t(128) << 10;
+
+    DDDReader(const std::uint8_t* data, std::size_t size)
+        : m_p(data), m_end(data + size), m_left(size) {}
+    // `size` bytes of `file` from where it stands, read through `piece`
+    // (kPiece bytes).
+    DDDReader(std::FILE* file, std::size_t size, std::uint8_t* piece)
+        : m_p(piece), m_end(piece), m_left(size), m_file(file), m_piece(piece) {}
+
+    // Bytes not yet taken.
     std::size_t Left() const { return m_left; }
+    // Every byte taken, and the file (if any) gave exactly as many as its
+    // size said: it reads as ended now.
+    bool FileEnded() {
+        if (m_left != 0 || m_failed) return false;
+        std::uint8_t more;
+        return !m_file || (std::fread(&more, 1, 1, m_file) == 0 && !std::ferror(m_file));
+    }
     bool U32(std::uint32_t* v) {
-        if (m_left < 4) return false;
-        *v = LoadU32(m_p);
-        Skip(4);
+        const std::uint8_t* p = Bytes(4);
+        if (!p) return false;
+        *v = LoadU32(p);
         return true;
     }
     bool I32(std::int32_t* v) {
@@ -136,11 +155,40 @@ public:
         std::memcpy(v, &u, 8);
         return true;
     }
+    // The next n bytes in one place (from a file n is at most kPiece); null
+    // when fewer are left.
     const std::uint8_t* Bytes(std::size_t n) {
-        if (m_left < n) return nullptr;
+        if (m_left < n || (Held() < n && !Refill())) return nullptr;
         const std::uint8_t* p = m_p;
-        Skip(n);
+        Take(n);
         return p;
+    }
+    // Some of the next n bytes (n at most Left()) in one place: all n, or a
+    // whole number of units, at least one (a unit is at most kPiece / 2).
+    // *got says how many; null when the file gives fewer than its size said.
+    const std::uint8_t* Some(std::size_t n, std::size_t unit, std::size_t* got) {
+        if (Held() < n && Held() < unit && !Refill()) return nullptr;
+        const std::size_t held = Held();
+        *got = held >= n ? n : held - held % unit;
+        const std::uint8_t* p = m_p;
+        Take(*got);
+        return p;
+    }
+    // The next n bytes copied to out: those read already, the rest straight
+    // from the file.
+    bool CopyTo(std::uint8_t* out, std::size_t n) {
+        if (m_left < n) return false;
+        const std::size_t held = Held() < n ? Held() : n;
+        if (held) std::memcpy(out, m_p, held);
+        Take(held);
+        const std::size_t rest = n - held;
+        if (rest == 0) return true;
+        if (std::fread(out + held, 1, rest, m_file) != rest) {
+            m_failed = true;
+            return false;
+        }
+        m_left -= rest;
+        return true;
     }
     static std::uint32_t LoadU32(const std::uint8_t* p) {
         return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -154,15 +202,41 @@ public:
     }
 
 private:
-    void Skip(std::size_t n) {
+    // Bytes read and not taken (from memory: all that are left).
+    std::size_t Held() const { return static_cast<std::size_t>(m_end - m_p); }
+    void Take(std::size_t n) {
         m_p += n;
         m_left -= n;
     }
+    // The bytes held moved to the start of the piece, then as many more of
+    // the file as fit (and it has, by its size); false when it gives fewer.
+    bool Refill() {
+        if (!m_file || m_failed) return false;
+        const std::size_t held = Held();
+        std::memmove(m_piece, m_p, held);
+        std::size_t want = kPiece - held;
+        if (want > m_left - held) want = m_left - held;
+        const std::size_t got = std::fread(m_piece + held, 1, want, m_file);
+        m_p = m_piece;
+        m_end = m_piece + held + got;
+        m_failed = got != want;
+        return !m_failed;
+    }
+
     const std::uint8_t* m_p;
+    const std::uint8_t* m_end;
     std::size_t m_left;
+    std::FILE* m_file = nullptr;
+    std::uint8_t* m_piece = nullptr;
+    bool m_failed = false;
 };
 
 namespace {
+
+// Pieces of the tables and vertices are taken in whole steps of the widest
+// decoder, so that every piece but the last leaves no tail behind.
+constexpr std::size_t kPairUnit = 64 * kDDDTexPairSize;
+constexpr std::size_t kVertexUnit = 64 * kDDDVertexSize;
 
 std::uint32_t MarkerKind(std::uint32_t colour) {
     return colour >= kMarkerFan ? colour : 0;
@@ -178,9 +252,9 @@ bool Refuse(std::string* why, const char* fmt, long long a = 0, long long b = 0,
     return false;
 }
 
-// The block a file is read into: kept from one load to the next (its pages
-// are in place already, so a load pays no fresh memory for it) and given
-// back when it grew beyond kKeptReadBlock.
+// The block a file is read into whole: kept from one load to the next (its
+// pages are in place already, so a load pays no fresh memory for it) and
+// given back when it grew beyond kKeptReadBlock.
 class ReadBlock {
 public:
     static constexpr std::size_t kKeptReadBlock = 64u << 20;
@@ -206,16 +280,23 @@ private:
     std::size_t m_room = 0;
 };
 
-// The whole file in one block of its size, read without clearing the block
-// first (and whatever more there is, for a file that grows while it is read).
-bool ReadWholeFile(std::FILE* file, ReadBlock& block, const std::uint8_t** data,
-                   std::size_t* size) {
+// The size of the file, 0 when it has none (a pipe); the file is at its
+// start again.
+std::size_t FileLength(std::FILE* file) {
     std::size_t length = 0;
     if (std::fseek(file, 0, SEEK_END) == 0) {
         const long end = std::ftell(file);
         if (end > 0) length = static_cast<std::size_t>(end);
         std::rewind(file);
     }
+    return length;
+}
+
+// The whole file in one block of its size, read without clearing the block
+// first (and whatever more there is, for a file that grows while it is read).
+bool ReadWholeFile(std::FILE* file, ReadBlock& block, const std::uint8_t** data,
+                   std::size_t* size) {
+    std::size_t length = FileLength(file);
     std::uint8_t* p = block.Room(length + 1);
     if (!p) return false;
     *size = std::fread(p, 1, length + 1, file);
@@ -236,7 +317,7 @@ struct DDDCounts {
     std::int32_t frames = 0, colours = 0, pairs = 0;
 };
 
-// Steps 3 and the size checks: magic, version, the three counts.
+// Magic, version, the three counts, and the sizes they need.
 bool ReadHeader(DDDReader& r, std::size_t size, DDDCounts* n, std::string* why) {
     std::uint32_t magic;
     double version;
@@ -280,62 +361,83 @@ bool MeshObject::Load(const char* path, bool unpack, std::string* why) {
     Clear(true);
     std::FILE* file = std::fopen(path, "rb");
     if (!file) return Refuse(why, "cannot be read");
-    static ReadBlock block;
-    const std::uint8_t* bytes = nullptr;
-    std::size_t size = 0;
-    const bool read = ReadWholeFile(file, block, &bytes, &size);
+    // No stdio buffer: the reads go straight into the reader's piece or the
+    // tables.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    bool loaded = false;
+    const std::size_t length = FileLength(file);
+    static const std::unique_ptr<std::uint8_t[]> piece(new (std::nothrow)
+                                                           std::uint8_t[DDDReader::kPiece]);
+    if (length > 0 && piece) {
+        // Read and decoded a piece at a time. Anything but a whole valid file
+        // of the size it had is read again below.
+        DDDReader r(file, length, piece.get());
+        loaded = Read(r, unpack, nullptr) && r.FileEnded();
+        if (!loaded) Clear(true);
+    }
+    if (!loaded) {
+        // A file without a size (a pipe), refused, or changed while it was
+        // read: read whole as it is now, which gives the result and the
+        // reason.
+        static ReadBlock block;
+        const std::uint8_t* bytes = nullptr;
+        std::size_t size = 0;
+        const bool read = ReadWholeFile(file, block, &bytes, &size);
+        if (!read) Refuse(why, "cannot be read");
+        loaded = read && LoadFromMemory(bytes, size, unpack, why);
+        block.Done();
+    }
     std::fclose(file);
-    if (!read) Refuse(why, "cannot be read");
-    const bool loaded = read && LoadFromMemory(bytes, size, unpack, why);
-    block.Done();
     return loaded;
 }
 
 namespace {
 
-// The file's (u, v) pairs into the two tables. With SSE2 four pairs a step,
-// the tables written past the caches (they are far larger than them, and
-// are read again only when the lists are built).
+// The file's (u, v) pairs into the two tables; with SSE2 four pairs a step.
 void SplitPairs(const std::uint8_t* pairs, std::int32_t count, float* u, float* v) {
     std::int32_t i = 0;
 #if defined(__SSE2__)
-    if (((reinterpret_cast<std::uintptr_t>(u) | reinterpret_cast<std::uintptr_t>(v)) & 15) == 0) {
-        for (; i + 4 <= count; i += 4) {
-            const __m128 a =
-                _mm_loadu_ps(reinterpret_cast<const float*>(pairs + 8 * std::size_t(i)));
-            const __m128 b =
-                _mm_loadu_ps(reinterpret_cast<const float*>(pairs + 8 * std::size_t(i) + 16));
-            _mm_stream_ps(u + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-            _mm_stream_ps(v + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-        }
-        _mm_sfence();
+    for (; i + 4 <= count; i += 4) {
+        const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(pairs + 8 * std::size_t(i)));
+        const __m128 b =
+            _mm_loadu_ps(reinterpret_cast<const float*>(pairs + 8 * std::size_t(i) + 16));
+        _mm_storeu_ps(u + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(v + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     }
 #endif
     for (; i < count; ++i) {
-        std::memcpy(&u[i], pairs + 8 * std::size_t(i), 4);
-        std::memcpy(&v[i], pairs + 8 * std::size_t(i) + 4, 4);
+        u[i] = DDDReader::LoadF32(pairs + 8 * std::size_t(i));
+        v[i] = DDDReader::LoadF32(pairs + 8 * std::size_t(i) + 4);
     }
 }
 
 }  // namespace
 
-bool MeshObject::ReadTables(const std::uint8_t* colours, const std::uint8_t* pairs,
-                            std::int32_t colourCount, std::int32_t pairCount) {
+bool MeshObject::ReadTables(DDDReader& r, std::int32_t colourCount, std::int32_t pairCount) {
     std::uint32_t* c = nullptr;
     float *u = nullptr, *v = nullptr;
     if (!m_colours.Append(colourCount, &c) || !m_texU.Append(pairCount, &u) ||
         !m_texV.Append(pairCount, &v))
         return false;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    if (colourCount > 0) std::memcpy(c, colours, std::size_t(colourCount) * 4);
-    SplitPairs(pairs, pairCount, u, v);
+    if (!r.CopyTo(reinterpret_cast<std::uint8_t*>(c), std::size_t(colourCount) * kDDDColourSize))
+        return false;
 #else
-    for (std::int32_t i = 0; i < colourCount; ++i) c[i] = DDDReader::LoadU32(colours + 4 * i);
-    for (std::int32_t i = 0; i < pairCount; ++i) {
-        u[i] = DDDReader::LoadF32(pairs + 8 * i);
-        v[i] = DDDReader::LoadF32(pairs + 8 * i + 4);
+    for (std::int32_t i = 0; i < colourCount; ++i) {
+        const std::uint8_t* p = r.Bytes(kDDDColourSize);
+        if (!p) return false;
+        c[i] = DDDReader::LoadU32(p);
     }
 #endif
+    for (std::int32_t done = 0; done < pairCount;) {
+        std::size_t got = 0;
+        const std::uint8_t* p =
+            r.Some(std::size_t(pairCount - done) * kDDDTexPairSize, kPairUnit, &got);
+        if (!p) return false;
+        const auto step = static_cast<std::int32_t>(got / kDDDTexPairSize);
+        SplitPairs(p, step, u + done, v + done);
+        done += step;
+    }
     return true;
 }
 
@@ -358,14 +460,25 @@ bool MeshObject::ReadFrame(DDDReader& r, std::int32_t fi, std::int32_t pairs, bo
     if (count > pairs)
         return Refuse(why, "frame %lld has %lld vertices but only %lld texture pairs", fi, count,
                       pairs);
-    const std::uint8_t* v = r.Bytes(static_cast<std::size_t>(count) * kDDDVertexSize);
-    if (!v) return Refuse(why, "file ends inside the %lld vertices of frame %lld", count, fi);
+    if (r.Left() < static_cast<std::size_t>(count) * kDDDVertexSize)
+        return Refuse(why, "file ends inside the %lld vertices of frame %lld", count, fi);
 
-    // The vertices in one pass, then their indices checked.
+    // The vertices a piece at a time, then their indices checked.
     PACKED_VERTEX* out = nullptr;
     if (!frame.m_packed.Append(count, &out)) return Refuse(why, "out of memory");
     std::uint8_t maxNormal = 0, maxColour = 0;
-    DecodeVertices(v, count, out, &maxNormal, &maxColour);
+    for (std::int32_t done = 0; done < count;) {
+        std::size_t got = 0;
+        const std::uint8_t* v =
+            r.Some(std::size_t(count - done) * kDDDVertexSize, kVertexUnit, &got);
+        if (!v) return Refuse(why, "file ends inside the %lld vertices of frame %lld", count, fi);
+        const auto step = static_cast<std::int32_t>(got / kDDDVertexSize);
+        std::uint8_t n = 0, c = 0;
+        DecodeVertices(v, step, out + done, &n, &c);
+        maxNormal = n > maxNormal ? n : maxNormal;
+        maxColour = c > maxColour ? c : maxColour;
+        done += step;
+    }
     const PACKED_VERTEX* first = fi > 0 ? m_frames[0].m_packed.Data() : nullptr;
     if (!VerticesValid(out, count, first, maxNormal, maxColour))
         return RefuseVertex(out, count, first, fi, why);
@@ -380,12 +493,17 @@ bool MeshObject::ReadFrame(DDDReader& r, std::int32_t fi, std::int32_t pairs, bo
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
-#define TARNEX_DECODE_SSSE3 1
+#define TARNEX_DECODE_X86 1
 namespace {
 
 // Sixteen vertices are 80 file bytes and 112 bytes of PACKED_VERTEX: seven
-// 16-byte vectors. Vector j starts in record 16j / 7; kSpread[j] picks its
-// bytes from the 16 file bytes that start with that record (0x80: zero).
+// 16-byte vectors. Vector j starts in record 16j / 7 and is picked from the
+// 16 file bytes at SpreadStart(j): that record's, but never past the 80
+// (the last vector's would reach one byte beyond them).
+constexpr int SpreadStart(int j) {
+    return 5 * (16 * j / 7) < 64 ? 5 * (16 * j / 7) : 64;
+}
+// kSpread[j] picks vector j's bytes from its 16 file bytes (0x80: zero).
 struct Spread {
     std::uint8_t at[7][16];
 };
@@ -393,7 +511,7 @@ constexpr Spread MakeSpread() {
     Spread s{};
     for (int j = 0; j < 7; ++j)
         for (int b = 0; b < 16; ++b) {
-            const int g = 16 * j + b, record = g / 7, field = g % 7, start = 5 * (16 * j / 7);
+            const int g = 16 * j + b, record = g / 7, field = g % 7, start = SpreadStart(j);
             s.at[j][b] = field < 4    ? std::uint8_t(5 * record + field - start)
                          : field == 6 ? std::uint8_t(5 * record + 4 - start)
                                       : std::uint8_t(0x80);
@@ -402,21 +520,20 @@ constexpr Spread MakeSpread() {
 }
 alignas(16) constexpr Spread kSpread = MakeSpread();
 
-// The 80 file bytes repeat their fields every five bytes: masks of the
-// normal and of the colour bytes in each of the five 16-byte vectors.
+// Masks of the normal and of the colour bytes of 224 bytes of PACKED_VERTEX
+// (32 vertices; the pattern repeats every 112).
 struct FieldMasks {
-    std::uint8_t normal[5][16], colour[5][16];
+    std::uint8_t normal[224], colour[224];
 };
 constexpr FieldMasks MakeFieldMasks() {
     FieldMasks m{};
-    for (int q = 0; q < 5; ++q)
-        for (int b = 0; b < 16; ++b) {
-            m.normal[q][b] = (16 * q + b) % 5 == 3 ? 0xFF : 0;
-            m.colour[q][b] = (16 * q + b) % 5 == 4 ? 0xFF : 0;
-        }
+    for (int b = 0; b < 224; ++b) {
+        m.normal[b] = b % 7 == 3 ? 0xFF : 0;
+        m.colour[b] = b % 7 == 6 ? 0xFF : 0;
+    }
     return m;
 }
-alignas(16) constexpr FieldMasks kFieldMasks = MakeFieldMasks();
+alignas(32) constexpr FieldMasks kFieldMasks = MakeFieldMasks();
 
 std::uint8_t MaxByte(__m128i x) {
     x = _mm_max_epu8(x, _mm_srli_si128(x, 8));
@@ -426,46 +543,128 @@ std::uint8_t MaxByte(__m128i x) {
     return static_cast<std::uint8_t>(_mm_cvtsi128_si32(x));
 }
 
-// The whole groups of sixteen of `count` vertices, written past the caches
-// to dst (16-byte aligned); gives how many vertices that was. The tail is
-// left to the caller.
+// The decoders below write the whole steps of `count` vertices to dst and
+// give how many vertices that was; the tail is left to the caller. The
+// maxima are kept per output vector (the same fields stand at the same
+// places in every step) and split into normal and colour at the end.
+
 __attribute__((target("ssse3"))) std::int32_t DecodeSixteens(const std::uint8_t* v,
                                                              std::int32_t count, std::uint8_t* dst,
                                                              std::uint8_t* maxNormal,
                                                              std::uint8_t* maxColour) {
-    __m128i normals = _mm_setzero_si128(), colours = _mm_setzero_si128();
     const auto* spread = reinterpret_cast<const __m128i*>(kSpread.at);
-    const auto* normalMask = reinterpret_cast<const __m128i*>(kFieldMasks.normal);
-    const auto* colourMask = reinterpret_cast<const __m128i*>(kFieldMasks.colour);
+    __m128i seen[7];
+    for (__m128i& s : seen) s = _mm_setzero_si128();
     std::int32_t i = 0;
     for (; i + 16 <= count; i += 16) {
         const std::uint8_t* in = v + std::size_t(i) * kDDDVertexSize;
-        for (int q = 0; q < 5; ++q) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * q));
-            normals = _mm_max_epu8(normals, _mm_and_si128(x, normalMask[q]));
-            colours = _mm_max_epu8(colours, _mm_and_si128(x, colourMask[q]));
-        }
         auto* out = reinterpret_cast<__m128i*>(dst + std::size_t(i) * 7);
+#pragma GCC unroll 7
         for (int j = 0; j < 7; ++j) {
             const __m128i x =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 5 * (16 * j / 7)));
-            _mm_stream_si128(out + j, _mm_shuffle_epi8(x, spread[j]));
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + SpreadStart(j)));
+            const __m128i y = _mm_shuffle_epi8(x, _mm_load_si128(spread + j));
+            _mm_storeu_si128(out + j, y);
+            seen[j] = _mm_max_epu8(seen[j], y);
         }
     }
-    _mm_sfence();
+    const auto* normal = reinterpret_cast<const __m128i*>(kFieldMasks.normal);
+    const auto* colour = reinterpret_cast<const __m128i*>(kFieldMasks.colour);
+    __m128i normals = _mm_setzero_si128(), colours = _mm_setzero_si128();
+    for (int j = 0; j < 7; ++j) {
+        normals = _mm_max_epu8(normals, _mm_and_si128(seen[j], _mm_load_si128(normal + j)));
+        colours = _mm_max_epu8(colours, _mm_and_si128(seen[j], _mm_load_si128(colour + j)));
+    }
     *maxNormal = MaxByte(normals);
     *maxColour = MaxByte(colours);
+    return i;
+}
+
+// Thirty-two vertices a step: 32-byte vector j is the 16-byte vectors 2j
+// and 2j + 1 of the step (each of a group of sixteen, as above), one file
+// window in each lane.
+__attribute__((target("avx2"))) std::int32_t DecodeThirtyTwos(const std::uint8_t* v,
+                                                              std::int32_t count, std::uint8_t* dst,
+                                                              std::uint8_t* maxNormal,
+                                                              std::uint8_t* maxColour) {
+    const auto* spread = reinterpret_cast<const __m128i*>(kSpread.at);
+    __m256i pick[7], seen[7];
+    for (int j = 0; j < 7; ++j) {
+        pick[j] =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128(spread + 2 * j % 7)),
+                                    _mm_load_si128(spread + (2 * j + 1) % 7), 1);
+        seen[j] = _mm256_setzero_si256();
+    }
+    std::int32_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const std::uint8_t* in = v + std::size_t(i) * kDDDVertexSize;
+        auto* out = reinterpret_cast<__m256i*>(dst + std::size_t(i) * 7);
+#pragma GCC unroll 7
+        for (int j = 0; j < 7; ++j) {
+            const int lo = 2 * j, hi = 2 * j + 1;
+            const auto* a =
+                reinterpret_cast<const __m128i*>(in + 80 * (lo / 7) + SpreadStart(lo % 7));
+            const auto* b =
+                reinterpret_cast<const __m128i*>(in + 80 * (hi / 7) + SpreadStart(hi % 7));
+            const __m256i x = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(a)),
+                                                      _mm_loadu_si128(b), 1);
+            const __m256i y = _mm256_shuffle_epi8(x, pick[j]);
+            _mm256_storeu_si256(out + j, y);
+            seen[j] = _mm256_max_epu8(seen[j], y);
+        }
+    }
+    const auto* normal = reinterpret_cast<const __m256i*>(kFieldMasks.normal);
+    const auto* colour = reinterpret_cast<const __m256i*>(kFieldMasks.colour);
+    __m256i normals = _mm256_setzero_si256(), colours = _mm256_setzero_si256();
+    for (int j = 0; j < 7; ++j) {
+        normals =
+            _mm256_max_epu8(normals, _mm256_and_si256(seen[j], _mm256_load_si256(normal + j)));
+        colours =
+            _mm256_max_epu8(colours, _mm256_and_si256(seen[j], _mm256_load_si256(colour + j)));
+    }
+    *maxNormal = MaxByte(
+        _mm_max_epu8(_mm256_castsi256_si128(normals), _mm256_extracti128_si256(normals, 1)));
+    *maxColour = MaxByte(
+        _mm_max_epu8(_mm256_castsi256_si128(colours), _mm256_extracti128_si256(colours, 1)));
     return i;
 }
 
 }  // namespace
 #endif
 
+namespace {
+
+VertexDecoder BestDecoder() {
+#if defined(TARNEX_DECODE_X86)
+    if (__builtin_cpu_supports("avx2")) return VertexDecoder::kAvx2;
+    if (__builtin_cpu_supports("ssse3")) return VertexDecoder::kSsse3;
+#endif
+    return VertexDecoder::kScalar;
+}
+
+VertexDecoder& Decoder() {
+    static VertexDecoder d = BestDecoder();
+    return d;
+}
+
+}  // namespace
+
+bool UseVertexDecoder(VertexDecoder d) {
+    if (d == VertexDecoder::kBest) d = BestDecoder();
+    bool have = d == VertexDecoder::kScalar;
+#if defined(TARNEX_DECODE_X86)
+    have = have || (d == VertexDecoder::kSsse3 && __builtin_cpu_supports("ssse3")) ||
+           (d == VertexDecoder::kAvx2 && __builtin_cpu_supports("avx2"));
+#endif
+    if (have) Decoder() = d;
+    return have;
+}
+
 // The five file bytes x, y, z, normal, colour of each vertex become the
-// seven of PACKED_VERTEX (tangent and binormal 0), sixteen vertices at a
-// time where the processor has byte shuffles (and the table is aligned, as
-// a fresh one is), else eight bytes at a time on
-// little-endian machines; the largest normal and colour index come along.
+// seven of PACKED_VERTEX (tangent and binormal 0), in the wide steps of the
+// chosen decoder where the processor has one, the rest eight bytes at a
+// time on little-endian machines; the largest normal and colour index come
+// along.
 void MeshObject::DecodeVertices(const std::uint8_t* v, std::int32_t count, PACKED_VERTEX* out,
                                 std::uint8_t* maxNormal, std::uint8_t* maxColour) {
     static_assert(sizeof(PACKED_VERTEX) == 7, "PACKED_VERTEX is seven bytes");
@@ -473,14 +672,20 @@ void MeshObject::DecodeVertices(const std::uint8_t* v, std::int32_t count, PACKE
     std::int32_t i = 0;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     auto* dst = reinterpret_cast<std::uint8_t*>(out);
-#if defined(TARNEX_DECODE_SSSE3)
-    static const bool shuffles = __builtin_cpu_supports("ssse3");
-    if (shuffles && (reinterpret_cast<std::uintptr_t>(dst) & 15) == 0) {
-        std::uint8_t n = 0, c = 0;
-        i = DecodeSixteens(v, count, dst, &n, &c);
-        normals = n;
-        colours = c;
+#if defined(TARNEX_DECODE_X86)
+    std::uint8_t n = 0, c = 0;
+    switch (Decoder()) {
+        case VertexDecoder::kAvx2:
+            i = DecodeThirtyTwos(v, count, dst, &n, &c);
+            break;
+        case VertexDecoder::kSsse3:
+            i = DecodeSixteens(v, count, dst, &n, &c);
+            break;
+        default:
+            break;
     }
+    normals = n;
+    colours = c;
 #endif
     // All but the last vertex: an 8-byte read stays inside the block and an
     // 8-byte write reaches only into the next record, written after it.
@@ -533,34 +738,31 @@ bool MeshObject::RefuseVertex(const PACKED_VERTEX* p, std::int32_t count,
     return Refuse(why, "frame %lld: bad vertex", fi);
 }
 
-bool MeshObject::LoadFromMemory(const std::uint8_t* data, std::size_t size, bool unpack,
-                                std::string* why) {
-    // 1. Clear.
-    Clear(true);
-    bool ok = [&]() -> bool {
-        // 3. Magic, version and counts.
-        DDDReader r(data, size);
-        DDDCounts n;
-        if (!ReadHeader(r, size, &n, why)) return false;
-        // 4. The colour table and the texture coordinates.
-        const std::uint8_t* colours = r.Bytes(std::size_t(n.colours) * kDDDColourSize);
-        const std::uint8_t* pairs = r.Bytes(std::size_t(n.pairs) * kDDDTexPairSize);
-        if (!m_frames.Reserve(n.frames) || !ReadTables(colours, pairs, n.colours, n.pairs))
-            return Refuse(why, "out of memory");
-        // 5. The frames.
-        for (std::int32_t fi = 0; fi < n.frames; ++fi)
-            if (!ReadFrame(r, fi, n.pairs, unpack, why)) return false;
-        if (r.Left() != 0)
-            return Refuse(why, "%lld bytes after the last frame", static_cast<long long>(r.Left()));
-        return true;
-    }();
-    if (!ok) {
-        Clear(true);
-        return false;
-    }
-    // 6. The file's normal indices are taken as valid.
+bool MeshObject::Read(DDDReader& r, bool unpack, std::string* why) {
+    // Magic, version and counts.
+    const std::size_t size = r.Left();
+    DDDCounts n;
+    if (!ReadHeader(r, size, &n, why)) return false;
+    // The colour table and the texture coordinates (their size is checked).
+    if (!m_frames.Reserve(n.frames) || !ReadTables(r, n.colours, n.pairs))
+        return Refuse(why, "out of memory");
+    // The frames.
+    for (std::int32_t fi = 0; fi < n.frames; ++fi)
+        if (!ReadFrame(r, fi, n.pairs, unpack, why)) return false;
+    if (r.Left() != 0)
+        return Refuse(why, "%lld bytes after the last frame", static_cast<long long>(r.Left()));
+    // The file's normal indices are taken as valid.
     m_normalsDone = 1;
     return true;
+}
+
+bool MeshObject::LoadFromMemory(const std::uint8_t* data, std::size_t size, bool unpack,
+                                std::string* why) {
+    Clear(true);
+    DDDReader r(data, size);
+    if (Read(r, unpack, why)) return true;
+    Clear(true);
+    return false;
 }
 
 // ---------------------------------------------------------------- writer

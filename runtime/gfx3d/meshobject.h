@@ -114,9 +114,9 @@ public:
     virtual void PrepareTriangles() {}
 
 private:
-    // Steps of LoadFromMemory.
-    bool ReadTables(const std::uint8_t* colours, const std::uint8_t* pairs,
-                    std::int32_t colourCount, std::int32_t pairCount);
+    // Steps of Load and LoadFromMemory, over the bytes of a reader.
+    bool Read(DDDReader& r, bool unpack, std::string* why);
+    bool ReadTables(DDDReader& r, std::int32_t colourCount, std::int32_t pairCount);
     bool ReadFrame(DDDReader& r, std::int32_t frame, std::int32_t pairs, bool unpack,
                    std::string* why);
     static void DecodeVertices(const std::uint8_t* v, std::int32_t count, PACKED_VERTEX* out,
@@ -167,6 +167,14 @@ public:
     std::vector<CollisionTree> m_collisionTrees;
     bool m_trianglesDue = false;  // the lists are to be built (PrepareTrianglesWhenUsed)
 };
+
+// The ways the reader can turn file vertices into packed ones, for tests
+// that compare them: the widest this processor has (the default), eight
+// bytes at a time, SSSE3 (16 vertices a step), AVX2 (32 a step).
+enum class VertexDecoder { kBest, kScalar, kSsse3, kAvx2 };
+// Makes later loads use d; false (and nothing changed) when this processor
+// or build does not have it.
+bool UseVertexDecoder(VertexDecoder d);
 
 // Index of the table normal nearest to v (normalised first); ties go to the later index.
 int NearestNormal(const float v[3]);
