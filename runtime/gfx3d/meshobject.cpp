@@ -112,7 +112,7 @@ void MeshObjectX::Clear(bool release) {
 class DDDReader {
 public:
     // The room of the buffer a file is read through.
-    static constexpr std::size_t kPiece = std::size_t(128) << 10;
+    static constexpr std::size_t kPiece = std::size_t(256) << 10;
 
     DDDReader(const std::uint8_t* data, std::size_t size)
         : m_p(data), m_end(data + size), m_left(size) {}
@@ -391,107 +391,6 @@ bool MeshObject::Load(const char* path, bool unpack, std::string* why) {
     return loaded;
 }
 
-namespace {
-
-// The file's (u, v) pairs into the two tables; with SSE2 four pairs a step.
-void SplitPairs(const std::uint8_t* pairs, std::int32_t count, float* u, float* v) {
-    std::int32_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= count; i += 4) {
-        const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(pairs + 8 * std::size_t(i)));
-        const __m128 b =
-            _mm_loadu_ps(reinterpret_cast<const float*>(pairs + 8 * std::size_t(i) + 16));
-        _mm_storeu_ps(u + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-        _mm_storeu_ps(v + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-    }
-#endif
-    for (; i < count; ++i) {
-        u[i] = DDDReader::LoadF32(pairs + 8 * std::size_t(i));
-        v[i] = DDDReader::LoadF32(pairs + 8 * std::size_t(i) + 4);
-    }
-}
-
-}  // namespace
-
-bool MeshObject::ReadTables(DDDReader& r, std::int32_t colourCount, std::int32_t pairCount) {
-    std::uint32_t* c = nullptr;
-    float *u = nullptr, *v = nullptr;
-    if (!m_colours.Append(colourCount, &c) || !m_texU.Append(pairCount, &u) ||
-        !m_texV.Append(pairCount, &v))
-        return false;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    if (!r.CopyTo(reinterpret_cast<std::uint8_t*>(c), std::size_t(colourCount) * kDDDColourSize))
-        return false;
-#else
-    for (std::int32_t i = 0; i < colourCount; ++i) {
-        const std::uint8_t* p = r.Bytes(kDDDColourSize);
-        if (!p) return false;
-        c[i] = DDDReader::LoadU32(p);
-    }
-#endif
-    for (std::int32_t done = 0; done < pairCount;) {
-        std::size_t got = 0;
-        const std::uint8_t* p =
-            r.Some(std::size_t(pairCount - done) * kDDDTexPairSize, kPairUnit, &got);
-        if (!p) return false;
-        const auto step = static_cast<std::int32_t>(got / kDDDTexPairSize);
-        SplitPairs(p, step, u + done, v + done);
-        done += step;
-    }
-    return true;
-}
-
-bool MeshObject::ReadFrame(DDDReader& r, std::int32_t fi, std::int32_t pairs, bool unpack,
-                           std::string* why) {
-    // Vertex count, offset and scale; the count against frame 0 and the tables.
-    std::int32_t count;
-    POLY_FRAME frame;
-    if (!r.I32(&count) || !r.F32(&frame.m_offset[0]) || !r.F32(&frame.m_offset[1]) ||
-        !r.F32(&frame.m_offset[2]) || !r.F32(&frame.m_scale[0]) || !r.F32(&frame.m_scale[1]) ||
-        !r.F32(&frame.m_scale[2]))
-        return Refuse(why, "file ends inside the header of frame %lld", fi);
-    if (count < 0) return Refuse(why, "frame %lld has %lld vertices", fi, count);
-    for (int a = 0; a < 3; ++a)
-        if (!std::isfinite(frame.m_offset[a]) || !std::isfinite(frame.m_scale[a]))
-            return Refuse(why, "frame %lld: offset or scale of axis %lld is not finite", fi, a);
-    if (fi > 0 && count != m_frames[0].m_packed.Count())
-        return Refuse(why, "frame %lld has %lld vertices, frame 0 has %lld", fi, count,
-                      m_frames[0].m_packed.Count());
-    if (count > pairs)
-        return Refuse(why, "frame %lld has %lld vertices but only %lld texture pairs", fi, count,
-                      pairs);
-    if (r.Left() < static_cast<std::size_t>(count) * kDDDVertexSize)
-        return Refuse(why, "file ends inside the %lld vertices of frame %lld", count, fi);
-
-    // The vertices a piece at a time, then their indices checked.
-    PACKED_VERTEX* out = nullptr;
-    if (!frame.m_packed.Append(count, &out)) return Refuse(why, "out of memory");
-    std::uint8_t maxNormal = 0, maxColour = 0;
-    for (std::int32_t done = 0; done < count;) {
-        std::size_t got = 0;
-        const std::uint8_t* v =
-            r.Some(std::size_t(count - done) * kDDDVertexSize, kVertexUnit, &got);
-        if (!v) return Refuse(why, "file ends inside the %lld vertices of frame %lld", count, fi);
-        const auto step = static_cast<std::int32_t>(got / kDDDVertexSize);
-        std::uint8_t n = 0, c = 0;
-        DecodeVertices(v, step, out + done, &n, &c);
-        maxNormal = n > maxNormal ? n : maxNormal;
-        maxColour = c > maxColour ? c : maxColour;
-        done += step;
-    }
-    const PACKED_VERTEX* first = fi > 0 ? m_frames[0].m_packed.Data() : nullptr;
-    if (!VerticesValid(out, count, first, maxNormal, maxColour))
-        return RefuseVertex(out, count, first, fi, why);
-
-    POLY_FRAME& added = m_frames.Add(std::move(frame));
-    if (unpack) {
-        POLY_NODE* nodes = nullptr;
-        if (!added.m_nodes.Append(count, &nodes)) return Refuse(why, "out of memory");
-        for (std::int32_t i = 0; i < count; ++i) BuildNode(*this, added, i, &nodes[i]);
-    }
-    return true;
-}
-
 #if defined(__GNUC__) && defined(__x86_64__)
 #define TARNEX_DECODE_X86 1
 namespace {
@@ -629,6 +528,84 @@ __attribute__((target("avx2"))) std::int32_t DecodeThirtyTwos(const std::uint8_t
     return i;
 }
 
+// Sixty-four vertices a step with byte permutes across a whole 64-byte
+// vector: output vector j is picked from the 64 file bytes at
+// WindowStart(j), the first byte of the record it starts in but never past
+// the 320 of the step.
+constexpr int WindowStart(int j) {
+    return 5 * (64 * j / 7) < 256 ? 5 * (64 * j / 7) : 256;
+}
+struct Permutes {
+    std::uint8_t at[7][64];
+    std::uint64_t keep[7];  // the bytes that come from the file (tangent and binormal stay 0)
+};
+constexpr Permutes MakePermutes() {
+    Permutes s{};
+    for (int j = 0; j < 7; ++j)
+        for (int b = 0; b < 64; ++b) {
+            const int g = 64 * j + b, record = g / 7, field = g % 7, start = WindowStart(j);
+            if (field == 4 || field == 5) continue;
+            s.at[j][b] = std::uint8_t(5 * record + (field == 6 ? 4 : field) - start);
+            s.keep[j] |= std::uint64_t(1) << b;
+        }
+    return s;
+}
+alignas(64) constexpr Permutes kPermutes = MakePermutes();
+
+__attribute__((target("avx2,avx512f,avx512bw,avx512vbmi"))) std::int32_t DecodeSixtyFours(
+    const std::uint8_t* v, std::int32_t count, std::uint8_t* dst, std::uint8_t* maxNormal,
+    std::uint8_t* maxColour) {
+    __m512i pick[7], seen[7];
+    for (int j = 0; j < 7; ++j) {
+        pick[j] = _mm512_load_si512(kPermutes.at[j]);
+        seen[j] = _mm512_setzero_si512();
+    }
+    std::int32_t i = 0;
+    for (; i + 64 <= count; i += 64) {
+        const std::uint8_t* in = v + std::size_t(i) * kDDDVertexSize;
+        std::uint8_t* out = dst + std::size_t(i) * 7;
+#pragma GCC unroll 7
+        for (int j = 0; j < 7; ++j) {
+            const __m512i x = _mm512_loadu_si512(in + WindowStart(j));
+            const __m512i y = _mm512_maskz_permutexvar_epi8(kPermutes.keep[j], pick[j], x);
+            _mm512_storeu_si512(out + 64 * j, y);
+            seen[j] = _mm512_max_epu8(seen[j], y);
+        }
+    }
+    // Byte b of vector j is byte 64j + b of the step: its field is (64j + b) % 7.
+    __m512i normals = _mm512_setzero_si512(), colours = _mm512_setzero_si512();
+    for (int j = 0; j < 7; ++j) {
+        std::uint64_t normal = 0, colour = 0;
+        for (int b = 0; b < 64; ++b) {
+            normal |= std::uint64_t((64 * j + b) % 7 == 3) << b;
+            colour |= std::uint64_t((64 * j + b) % 7 == 6) << b;
+        }
+        normals = _mm512_mask_max_epu8(normals, normal, normals, seen[j]);
+        colours = _mm512_mask_max_epu8(colours, colour, colours, seen[j]);
+    }
+    alignas(64) std::uint8_t n[64], c[64];
+    _mm512_store_si512(n, normals);
+    _mm512_store_si512(c, colours);
+    *maxNormal = *std::max_element(n, n + 64);
+    *maxColour = *std::max_element(c, c + 64);
+    return i;
+}
+
+// The (u, v) pairs into the two tables eight at a time.
+__attribute__((target("avx2"))) std::int32_t SplitEights(const std::uint8_t* pairs,
+                                                         std::int32_t count, float* u, float* v) {
+    std::int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const auto* p = reinterpret_cast<const float*>(pairs + 8 * std::size_t(i));
+        const __m256 a = _mm256_loadu_ps(p), b = _mm256_loadu_ps(p + 8);
+        // u0 u1 u4 u5 | u2 u3 u6 u7, and the same of v: the middle quarters swapped.
+        const __m256d us = _mm256_castps_pd(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m256d vs = _mm256_castps_pd(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        _mm256_storeu_pd(reinterpret_cast<double*>(u + i), _mm256_permute4x64_pd(us, 0xD8));
+        _mm256_storeu_pd(reinterpret_cast<double*>(v + i), _mm256_permute4x64_pd(vs, 0xD8));
+    }
+    return i;
+}
 }  // namespace
 #endif
 
@@ -636,6 +613,8 @@ namespace {
 
 VertexDecoder BestDecoder() {
 #if defined(TARNEX_DECODE_X86)
+    if (__builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw"))
+        return VertexDecoder::kAvx512;
     if (__builtin_cpu_supports("avx2")) return VertexDecoder::kAvx2;
     if (__builtin_cpu_supports("ssse3")) return VertexDecoder::kSsse3;
 #endif
@@ -654,10 +633,117 @@ bool UseVertexDecoder(VertexDecoder d) {
     bool have = d == VertexDecoder::kScalar;
 #if defined(TARNEX_DECODE_X86)
     have = have || (d == VertexDecoder::kSsse3 && __builtin_cpu_supports("ssse3")) ||
-           (d == VertexDecoder::kAvx2 && __builtin_cpu_supports("avx2"));
+           (d == VertexDecoder::kAvx2 && __builtin_cpu_supports("avx2")) ||
+           (d == VertexDecoder::kAvx512 && __builtin_cpu_supports("avx512vbmi") &&
+            __builtin_cpu_supports("avx512bw"));
 #endif
     if (have) Decoder() = d;
     return have;
+}
+
+namespace {
+
+// The file's (u, v) pairs into the two tables: eight a step with the AVX2
+// decoders, else four with SSE2.
+void SplitPairs(const std::uint8_t* pairs, std::int32_t count, float* u, float* v) {
+    std::int32_t i = 0;
+#if defined(TARNEX_DECODE_X86)
+    if (Decoder() >= VertexDecoder::kAvx2) i = SplitEights(pairs, count, u, v);
+#endif
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(pairs + 8 * std::size_t(i)));
+        const __m128 b =
+            _mm_loadu_ps(reinterpret_cast<const float*>(pairs + 8 * std::size_t(i) + 16));
+        _mm_storeu_ps(u + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(v + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+#endif
+    for (; i < count; ++i) {
+        u[i] = DDDReader::LoadF32(pairs + 8 * std::size_t(i));
+        v[i] = DDDReader::LoadF32(pairs + 8 * std::size_t(i) + 4);
+    }
+}
+
+}  // namespace
+
+bool MeshObject::ReadTables(DDDReader& r, std::int32_t colourCount, std::int32_t pairCount) {
+    std::uint32_t* c = nullptr;
+    float *u = nullptr, *v = nullptr;
+    if (!m_colours.Append(colourCount, &c) || !m_texU.Append(pairCount, &u) ||
+        !m_texV.Append(pairCount, &v))
+        return false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (!r.CopyTo(reinterpret_cast<std::uint8_t*>(c), std::size_t(colourCount) * kDDDColourSize))
+        return false;
+#else
+    for (std::int32_t i = 0; i < colourCount; ++i) {
+        const std::uint8_t* p = r.Bytes(kDDDColourSize);
+        if (!p) return false;
+        c[i] = DDDReader::LoadU32(p);
+    }
+#endif
+    for (std::int32_t done = 0; done < pairCount;) {
+        std::size_t got = 0;
+        const std::uint8_t* p =
+            r.Some(std::size_t(pairCount - done) * kDDDTexPairSize, kPairUnit, &got);
+        if (!p) return false;
+        const auto step = static_cast<std::int32_t>(got / kDDDTexPairSize);
+        SplitPairs(p, step, u + done, v + done);
+        done += step;
+    }
+    return true;
+}
+
+bool MeshObject::ReadFrame(DDDReader& r, std::int32_t fi, std::int32_t pairs, bool unpack,
+                           std::string* why) {
+    // Vertex count, offset and scale; the count against frame 0 and the tables.
+    std::int32_t count;
+    POLY_FRAME frame;
+    if (!r.I32(&count) || !r.F32(&frame.m_offset[0]) || !r.F32(&frame.m_offset[1]) ||
+        !r.F32(&frame.m_offset[2]) || !r.F32(&frame.m_scale[0]) || !r.F32(&frame.m_scale[1]) ||
+        !r.F32(&frame.m_scale[2]))
+        return Refuse(why, "file ends inside the header of frame %lld", fi);
+    if (count < 0) return Refuse(why, "frame %lld has %lld vertices", fi, count);
+    for (int a = 0; a < 3; ++a)
+        if (!std::isfinite(frame.m_offset[a]) || !std::isfinite(frame.m_scale[a]))
+            return Refuse(why, "frame %lld: offset or scale of axis %lld is not finite", fi, a);
+    if (fi > 0 && count != m_frames[0].m_packed.Count())
+        return Refuse(why, "frame %lld has %lld vertices, frame 0 has %lld", fi, count,
+                      m_frames[0].m_packed.Count());
+    if (count > pairs)
+        return Refuse(why, "frame %lld has %lld vertices but only %lld texture pairs", fi, count,
+                      pairs);
+    if (r.Left() < static_cast<std::size_t>(count) * kDDDVertexSize)
+        return Refuse(why, "file ends inside the %lld vertices of frame %lld", count, fi);
+
+    // The vertices a piece at a time, then their indices checked.
+    PACKED_VERTEX* out = nullptr;
+    if (!frame.m_packed.Append(count, &out)) return Refuse(why, "out of memory");
+    std::uint8_t maxNormal = 0, maxColour = 0;
+    for (std::int32_t done = 0; done < count;) {
+        std::size_t got = 0;
+        const std::uint8_t* v =
+            r.Some(std::size_t(count - done) * kDDDVertexSize, kVertexUnit, &got);
+        if (!v) return Refuse(why, "file ends inside the %lld vertices of frame %lld", count, fi);
+        const auto step = static_cast<std::int32_t>(got / kDDDVertexSize);
+        std::uint8_t n = 0, c = 0;
+        DecodeVertices(v, step, out + done, &n, &c);
+        maxNormal = n > maxNormal ? n : maxNormal;
+        maxColour = c > maxColour ? c : maxColour;
+        done += step;
+    }
+    const PACKED_VERTEX* first = fi > 0 ? m_frames[0].m_packed.Data() : nullptr;
+    if (!VerticesValid(out, count, first, maxNormal, maxColour))
+        return RefuseVertex(out, count, first, fi, why);
+
+    POLY_FRAME& added = m_frames.Add(std::move(frame));
+    if (unpack) {
+        POLY_NODE* nodes = nullptr;
+        if (!added.m_nodes.Append(count, &nodes)) return Refuse(why, "out of memory");
+        for (std::int32_t i = 0; i < count; ++i) BuildNode(*this, added, i, &nodes[i]);
+    }
+    return true;
 }
 
 // The five file bytes x, y, z, normal, colour of each vertex become the
@@ -675,6 +761,9 @@ void MeshObject::DecodeVertices(const std::uint8_t* v, std::int32_t count, PACKE
 #if defined(TARNEX_DECODE_X86)
     std::uint8_t n = 0, c = 0;
     switch (Decoder()) {
+        case VertexDecoder::kAvx512:
+            i = DecodeSixtyFours(v, count, dst, &n, &c);
+            break;
         case VertexDecoder::kAvx2:
             i = DecodeThirtyTwos(v, count, dst, &n, &c);
             break;

@@ -170,8 +170,10 @@ public:
 
 // The ways the reader can turn file vertices into packed ones, for tests
 // that compare them: the widest this processor has (the default), eight
-// bytes at a time, SSSE3 (16 vertices a step), AVX2 (32 a step).
-enum class VertexDecoder { kBest, kScalar, kSsse3, kAvx2 };
+// bytes at a time, SSSE3 (16 vertices a step), AVX2 (32 a step), AVX-512
+// with byte permutes (64 a step). The texture pairs go with them: eight a
+// step from AVX2 on, else four with SSE2.
+enum class VertexDecoder { kBest, kScalar, kSsse3, kAvx2, kAvx512 };
 // Makes later loads use d; false (and nothing changed) when this processor
 // or build does not have it.
 bool UseVertexDecoder(VertexDecoder d);
