@@ -357,6 +357,14 @@ void MarkerKinds(const Queue<std::uint32_t>& colours, std::uint32_t* kinds) {
 
 }  // namespace
 
+namespace {
+long gReadAgain = 0;
+}  // namespace
+
+long DDDFilesReadAgain() {
+    return gReadAgain;
+}
+
 bool MeshObject::Load(const char* path, bool unpack, std::string* why) {
     Clear(true);
     std::FILE* file = std::fopen(path, "rb");
@@ -379,6 +387,7 @@ bool MeshObject::Load(const char* path, bool unpack, std::string* why) {
         // A file without a size (a pipe), refused, or changed while it was
         // read: read whole as it is now, which gives the result and the
         // reason.
+        ++gReadAgain;
         static ReadBlock block;
         const std::uint8_t* bytes = nullptr;
         std::size_t size = 0;

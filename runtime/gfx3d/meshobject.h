@@ -178,6 +178,11 @@ enum class VertexDecoder { kBest, kScalar, kSsse3, kAvx2, kAvx512 };
 // or build does not have it.
 bool UseVertexDecoder(VertexDecoder d);
 
+// How many loads read their file again whole since the program started:
+// those of a file without a size (a pipe), refused, or changed while read.
+// A valid file of a fixed size is read once, in pieces.
+long DDDFilesReadAgain();
+
 // Index of the table normal nearest to v (normalised first); ties go to the later index.
 int NearestNormal(const float v[3]);
 // The full vertex of stream position i of frame f of mesh m.

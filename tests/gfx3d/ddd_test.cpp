@@ -204,11 +204,23 @@ DDDFile RandomFile(int count, std::mt19937& rng) {
     return d;
 }
 
-// Every length from none to a few groups of sixteen, so that each vertex and
-// texture pair passes through every place of the reader's wide steps.
-TEST(DDDFormat, LoadReadsEveryVertexAndPairOfFramesOfAnyLength) {
+// The reader's vertex decoders, each compared with the file's own bytes
+// (as the eight-byte decoder must give them). A decoder this processor or
+// build lacks is skipped, and the test says so.
+class DDDDecoder : public testing::TestWithParam<VertexDecoder> {
+protected:
+    void SetUp() override {
+        if (!UseVertexDecoder(GetParam())) GTEST_SKIP() << "this processor or build lacks it";
+    }
+    void TearDown() override { UseVertexDecoder(VertexDecoder::kBest); }
+};
+
+// Every length from none to a few steps of the widest decoder, so that each
+// vertex and texture pair passes through every place of the wide steps and
+// of the tail after them.
+TEST_P(DDDDecoder, LoadReadsEveryVertexAndPairOfFramesOfAnyLength) {
     std::mt19937 rng(11);
-    for (int count = 0; count <= 70; ++count) {
+    for (int count = 0; count <= 140; ++count) {
         SCOPED_TRACE(count);
         const DDDFile d = RandomFile(count, rng);
         MeshObjectX m;
@@ -225,11 +237,13 @@ TEST(DDDFormat, LoadReadsEveryVertexAndPairOfFramesOfAnyLength) {
     }
 }
 
-// One index out of range, at every position of a frame of 53 vertices.
-TEST(DDDFormat, RefusesAnIndexOutOfRangeWhereverItStands) {
+// One index out of range, at every position of a frame of two and a half
+// steps of the widest decoder.
+TEST_P(DDDDecoder, RefusesAnIndexOutOfRangeWhereverItStands) {
     std::mt19937 rng(5);
-    const DDDFile good = RandomFile(53, rng);
-    for (int i = 0; i < 53; ++i)
+    const int count = 160;
+    const DDDFile good = RandomFile(count, rng);
+    for (int i = 0; i < count; ++i)
         for (const bool isNormal : {true, false}) {
             SCOPED_TRACE(testing::Message()
                          << "vertex " << i << (isNormal ? " normal" : " colour"));
@@ -244,6 +258,82 @@ TEST(DDDFormat, RefusesAnIndexOutOfRangeWhereverItStands) {
             EXPECT_FALSE(LoadBytes(m, d.Bytes(), false, &why));
             EXPECT_NE(why.find("vertex " + std::to_string(i) + ":"), std::string::npos) << why;
         }
+}
+
+std::string DecoderName(const testing::TestParamInfo<VertexDecoder>& info) {
+    const char* const names[] = {"Best", "Scalar", "Ssse3", "Avx2", "Avx512"};
+    return names[int(info.param)];
+}
+INSTANTIATE_TEST_SUITE_P(Decoders, DDDDecoder,
+                         testing::Values(VertexDecoder::kScalar, VertexDecoder::kSsse3,
+                                         VertexDecoder::kAvx2, VertexDecoder::kAvx512),
+                         DecoderName);
+
+// Three frames of 70001 vertices: a file of several of the pieces a file is
+// read in, with frames, pairs and the tail of each frame across their ends.
+DDDFile LargeFile() {
+    std::mt19937 rng(17);
+    DDDFile d = RandomFile(70001, rng);
+    d.colours.push_back(kMarkerStrip);
+    d.frames[0].vertices[1000].colour = 200;
+    for (int f = 1; f < 3; ++f) {
+        d.frames.push_back(d.frames[0]);
+        for (DDDFile::Vertex& v : d.frames.back().vertices) v.x = std::uint8_t(v.x + 37 * f);
+        d.frames.back().offset[1] = float(f);
+    }
+    return d;
+}
+
+// Load reads a file in pieces: what it gives, and every refusal with its
+// reason, are those of the same bytes read from memory; a valid file is
+// read once.
+TEST(DDDFormat, LoadFromAFileIsLoadFromItsBytes) {
+    const std::string dir = tarnex_test::FreshDir();
+    ASSERT_FALSE(dir.empty());
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> edit;
+    };
+    const std::size_t lastFrame = 24 + 201 * 4 + 70001 * 8 + 2 * (28 + 70001 * 5);
+    const Case cases[] = {
+        {"whole", [](std::vector<std::uint8_t>&) {}},
+        {"cut inside the last frame's vertices",
+         [](std::vector<std::uint8_t>& b) { b.resize(b.size() - 3); }},
+        {"cut inside the texture pairs", [](std::vector<std::uint8_t>& b) { b.resize(300000); }},
+        {"cut inside the header", [](std::vector<std::uint8_t>& b) { b.resize(20); }},
+        {"a byte after the last frame", [](std::vector<std::uint8_t>& b) { b.push_back(0); }},
+        {"a bad colour index near the end",
+         [](std::vector<std::uint8_t>& b) { b[b.size() - 1] = 201; }},
+        {"a bad normal index in the last frame",
+         [=](std::vector<std::uint8_t>& b) { b[lastFrame + 28 + 5 * 69000 + 3] = 200; }},
+        {"the marker moved in the last frame",
+         [=](std::vector<std::uint8_t>& b) { b[lastFrame + 28 + 5 * 1000 + 4] = 0; }},
+    };
+    const std::vector<std::uint8_t> bytes = LargeFile().Bytes();
+    ASSERT_EQ(bytes[lastFrame + 28 + 5 * 1000 + 4], 200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> b = bytes;
+        c.edit(b);
+        const std::string path = dir + "large.ddd";
+        meshtest::WriteFile(path, b);
+        MeshObjectX fromFile, fromMemory;
+        std::string fileWhy, memoryWhy;
+        const long again = DDDFilesReadAgain();
+        const bool loaded = fromFile.Load(path.c_str(), false, &fileWhy);
+        ASSERT_EQ(loaded, LoadBytes(fromMemory, b, false, &memoryWhy));
+        EXPECT_EQ(fileWhy, memoryWhy);
+        // Only a refusal reads the file a second time, for its reason.
+        EXPECT_EQ(DDDFilesReadAgain() - again, loaded ? 0 : 1);
+        if (!loaded) {
+            ExpectEmpty(fromFile);
+            continue;
+        }
+        std::vector<std::uint8_t> back;
+        fromFile.SaveToMemory(&back);
+        EXPECT_EQ(back, b);
+        EXPECT_EQ(fromFile.m_normalsDone, 1);
+    }
 }
 
 }  // namespace
