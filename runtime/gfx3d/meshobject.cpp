@@ -112,7 +112,7 @@ void MeshObjectX::Clear(bool release) {
 class DDDReader {
 public:
     // The room of the buffer a file is read through.
-    static constexpr std::size_t kPiece = std::size_t(256) << 10;
+    static constexpr std::size_t kPiece = std::size_t(512) << 10;
 
     DDDReader(const std::uint8_t* data, std::size_t size)
         : m_p(data), m_end(data + size), m_left(size) {}
@@ -592,9 +592,9 @@ __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi"))) std::int32_t DecodeS
         normals = _mm512_mask_max_epu8(normals, normal, normals, seen[j]);
         colours = _mm512_mask_max_epu8(colours, colour, colours, seen[j]);
     }
-    alignas(64) std::uint8_t n[64], c[64];
-    _mm512_store_si512(n, normals);
-    _mm512_store_si512(c, colours);
+    std::uint8_t n[64], c[64];
+    _mm512_storeu_si512(n, normals);
+    _mm512_storeu_si512(c, colours);
     *maxNormal = *std::max_element(n, n + 64);
     *maxColour = *std::max_element(c, c + 64);
     return i;
