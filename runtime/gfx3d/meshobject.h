@@ -93,7 +93,10 @@ public:
 
     // Reads a DDD file. With unpack true each frame's node list is filled too.
     // A file that is missing, of another magic or version, or malformed in any
-    // way (see ddd.h) leaves the object empty and gives false.
+    // way (see ddd.h) leaves the object empty and gives false. The file is
+    // read a piece at a time and each piece decoded while it is in the caches;
+    // one without a size, refused, or changed while read is read again whole
+    // for the result and its reason, which are those of LoadFromMemory.
     bool Load(const char* path, bool unpack, std::string* why = nullptr);
     // The same from bytes in memory; on refusal *why (when given) says what
     // was found and what was expected.
