@@ -3,7 +3,7 @@
 //                   many fit in one 30 Hz frame at the measured rate
 //   Sprites/S/N     N keyed S x S SPRITEs per frame
 //   PlainGL/S/N     the same quads drawn by a plain OpenGL loop: one texture
-//                   bound once, the same filter, blending and alpha test, the
+//                   bound once, the same sampling, blending and alpha test, the
 //                   corners written into one client array per frame and drawn
 //                   with one glDrawArrays; Sprites' count over this one's is
 //                   the run-time's share of what the driver can do
@@ -153,13 +153,17 @@ void PlainGL(benchmark::State& state) {
     const float t = float(Iridel.m_imgH[slot]) / float(Iridel.m_texH[slot]);
     std::vector<float> corners(std::size_t(n) * 16);
     // The state SPRITE draws with: unit 1 off, the sprite's texture on unit 0
-    // (linear filter), blending off, alpha test on, colour white.
+    // sampling its nearest texel (what the linear filter gives an unscaled
+    // sprite at whole pixels), blending off, alpha test on, colour white.
     if (glActiveTextureArb) {
         glActiveTextureArb(GL_TEXTURE1_ARB);
         glDisable(GL_TEXTURE_2D);
         glActiveTextureArb(GL_TEXTURE0_ARB);
     }
-    glBindTexture(GL_TEXTURE_2D, Iridel.m_texNames[slot][0]);
+    const GLuint name = Iridel.m_texNames[slot][0];
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glEnable(GL_ALPHA_TEST);
@@ -181,7 +185,13 @@ void PlainGL(benchmark::State& state) {
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
     });
-    Iridel.ForgetTextureState();  // bound here, not through the renderer
+    // Bound and set here, not through the renderer: the filter back to what
+    // the renderer holds it at.
+    if (Iridel.m_nearestName[slot] != name) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    }
+    Iridel.ForgetTextureState();
 }
 
 // Sprite size, then sprites per frame: about one 30 Hz frame's worth.

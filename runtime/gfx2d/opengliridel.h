@@ -136,6 +136,10 @@ public:
     // Members, in the renderer's order.
     void* m_palette = nullptr;
     std::uint32_t m_texNames[kSpriteSlots][2];
+    // The slot's plain texture while it samples its nearest texel (set by an
+    // unscaled sprite on the pixel grid, where that is what the linear
+    // filter gives); 0 while it filters linearly.
+    std::uint32_t m_nearestName[kSpriteSlots];
     std::int32_t m_curTexture = 0, m_curTexture2 = 0, m_curVariant = 0;
     float m_curAlpha = 1.0f;
     std::int16_t m_texW[kSpriteSlots], m_texH[kSpriteSlots];
@@ -156,6 +160,12 @@ public:
     std::int32_t m_useCounter = 0;
 
 private:
+    // SetTexture3D; texelExact: the plain texture of a lone slot is drawn with
+    // one pixel per texel, pixel centres on texel centres.
+    void BindTextures(int slot, int secondSlot, int variant, bool texelExact);
+    // The slot's plain texture to sample its nearest texel or to filter linearly.
+    void SampleNearest(int slot, bool nearest);
+
     gl::TextureUnits m_texUnits;  // what SetTexture3D last sent
     bool m_pfdFilled = false;     // the pixel-format choice of the first SetDCPixelFormat
     int m_pfdColourBits = 0;

@@ -134,11 +134,22 @@ void ResetAlphaMode() {
 // ---------------------------------------------------------------- state
 
 void OpenGLIridel::SetTexture3D(int slot, int secondSlot, int variant) {
+    BindTextures(slot, secondSlot, variant, false);
+}
+
+void OpenGLIridel::BindTextures(int slot, int secondSlot, int variant, bool texelExact) {
     if (slot >= kSpriteSlots || secondSlot >= kSpriteSlots) return;
     variant = variant ? 1 : 0;
     m_curTexture = slot;
     m_curTexture2 = secondSlot;
     m_curVariant = variant;
+    // With one pixel per texel and pixel centres on texel centres the linear
+    // filter gives each texel itself: sampling the nearest texel draws the
+    // same pixels for a fraction of the work. Every other use filters.
+    if (slot >= 0 && variant == 0) {
+        SampleNearest(slot, texelExact && secondSlot < 0);
+        if (secondSlot >= 0) SampleNearest(secondSlot, false);
+    }
     if (!HasMultitexture()) {
         m_texUnits.Forget();  // one unit, set in full every time
         if (slot < 0) {
@@ -156,6 +167,22 @@ void OpenGLIridel::SetTexture3D(int slot, int secondSlot, int variant) {
     m_texUnits.Use(0, slot >= 0,
                    slot >= 0 ? m_texNames[secondSlot >= 0 ? secondSlot : slot][variant] : 0);
     m_texUnits.Select(0);
+}
+
+void OpenGLIridel::SampleNearest(int slot, bool nearest) {
+    const std::uint32_t name = m_texNames[slot][0];
+    if (name == 0 || (m_nearestName[slot] == name) == nearest) return;
+    // Bound on unit 0 to set it; the caller binds what it draws with next.
+    if (HasMultitexture()) {
+        m_texUnits.Use(0, true, name);
+        m_texUnits.Select(0);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, name);
+    }
+    const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    m_nearestName[slot] = nearest ? name : 0;
 }
 
 void OpenGLIridel::ForgetTextureState() {
@@ -189,7 +216,8 @@ void OpenGLIridel::DoAlpha(float a) {
 
 void OpenGLIridel::DrawSprite(int slot, int x, int y) {
     if (!Drawable(slot)) return;
-    SetTexture3D(slot, -1, 0);
+    // The quad is as many pixels as the picture has texels, at whole pixels.
+    BindTextures(slot, -1, 0, gl::OnPixelGrid());
     SpriteQuad(float(x), float(y), float(x + m_imgW[slot]), float(y + m_imgH[slot]), TexS(slot),
                TexT(slot));
 }

@@ -44,6 +44,7 @@ OpenGLIridel::OpenGLIridel() {
         tcos[i] = static_cast<float>(std::cos(i / 57.29578));
     }
     std::memset(m_texNames, 0, sizeof m_texNames);
+    std::memset(m_nearestName, 0, sizeof m_nearestName);
     std::memset(m_alphaMask, 0, sizeof m_alphaMask);
     std::memset(m_imgW, 0, sizeof m_imgW);
     std::memset(m_imgH, 0, sizeof m_imgH);

@@ -318,8 +318,10 @@ void Iridel3D::RenderMD2(int slot, int from, int to, float t, bool phase) {
     // 4. View culling.
     float centre[3];
     if (OutsideViewCone(src, centre)) return;
-    // 5-7. White, the scene light's preparation, the work list.
+    // 5-7. White, the scene light's preparation, the work list; the current
+    // textures filtered, whatever a sprite drawn since left them doing.
     glColor3f(1, 1, 1);
+    RestoreTextureState();
     PrepareSceneLight(m);
     if (m.m_work.Count() == 0) m.PrepareTriangles();
     // 8. The model transform.

@@ -116,7 +116,10 @@ void LookAtMatrix(float ex, float ey, float ez, float tx, float ty, float tz, fl
 void LookAt(float ex, float ey, float ez, float tx, float ty, float tz, float* out16) {
     float m[16];
     LookAtMatrix(ex, ey, ez, tx, ty, tz, m);
-    if (HaveContext()) glMultMatrixf(m);
+    if (HaveContext()) {
+        glMultMatrixf(m);
+        gl::LeavePixelGrid();
+    }
     if (out16) std::memcpy(out16, m, sizeof m);
 }
 
@@ -148,6 +151,7 @@ void Iridel3D::SetCamera(float ex, float ey, float ez, float tx, float ty, float
     if (HaveContext()) {
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(m_camera);
+        gl::LeavePixelGrid();
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
     }

@@ -1,6 +1,7 @@
 // The shared OpenGL state set-ups and the texture units' state.
 #include "gl/state.h"
 
+#include <cmath>
 #include <initializer_list>
 
 #include "gl/glext.h"
@@ -9,7 +10,14 @@
 namespace __TARNEX__ {
 namespace gl {
 
+namespace {
+bool g_pixelGrid = false;
+}  // namespace
+
 void LoadViewport(int x, int y, int width, int height, const Projection& p) {
+    g_pixelGrid = p.kind == Projection::kOrtho && p.right - p.left == double(width) &&
+                  p.top - p.bottom == double(height) && p.left == std::floor(p.left) &&
+                  p.bottom == std::floor(p.bottom);
     glViewport(x, y, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -19,6 +27,14 @@ void LoadViewport(int x, int y, int width, int height, const Projection& p) {
         glFrustum(p.left, p.right, p.bottom, p.top, p.nearPlane, p.farPlane);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+
+bool OnPixelGrid() {
+    return g_pixelGrid;
+}
+
+void LeavePixelGrid() {
+    g_pixelGrid = false;
 }
 
 void SetBaseState(const BaseState& s) {

@@ -1,6 +1,7 @@
 // state.h — the OpenGL state set-ups that the 2D and the 3D renderer share.
 //
 //   LoadViewport         viewport, projection (orthographic or frustum), model-view identity
+//   OnPixelGrid          whether the loaded matrices map one unit to one pixel
 //   SetBaseState         depth, culling, alpha test, colours, shading, the off list, hints
 //   UnpackPlain/PackPlain   pixel-store modes for whole rows
 #pragma once
@@ -19,6 +20,14 @@ struct Projection {
 // Sets the viewport (x, y from the bottom left), loads the projection and an
 // identity model-view; the model-view matrix stays current.
 void LoadViewport(int x, int y, int width, int height, const Projection& projection);
+
+// True while the matrices LoadViewport last loaded are in place and map one
+// unit to one pixel, whole units to pixel edges: an orthographic projection
+// as wide and high in units as the viewport is in pixels, with whole-number
+// planes, and the identity model view. Code that changes either matrix
+// other than in a push/pop pair calls LeavePixelGrid.
+bool OnPixelGrid();
+void LeavePixelGrid();
 
 // The state every frame starts from, 2D or 3D.
 struct BaseState {

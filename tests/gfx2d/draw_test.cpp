@@ -1,8 +1,10 @@
 // Drawing on the real OpenGL stack: rectangles, lines, pixels, alpha modes,
 // polygon fans, rotation and zoom, sprite collision.
 #include <tarnex/gfx2d.h>
+#include <tarnex/gfx3d.h>
 
 #include <functional>
+#include <vector>
 
 #include "gfx2d/opengliridel.h"
 #include "gl/gl.h"
@@ -324,6 +326,150 @@ TEST_F(DrawTest, DirectTextureWorkLeavesTheNextDrawRight) {
         EXPECT_EQ(Pixel(44, 4), 0x808080u) << "the rectangle is untextured";
         EXPECT_EQ(BoundOn(GL_TEXTURE0_ARB), Iridel.m_texNames[20][0]);
         EXPECT_EQ(BoundOn(GL_TEXTURE1_ARB), 0u);
+    }
+}
+
+namespace {
+
+// The whole back buffer, bottom row first.
+std::vector<std::uint8_t> Frame() {
+    std::vector<std::uint8_t> f(std::size_t(kWidth) * kHeight * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, f.data());
+    return f;
+}
+
+// Slot 30: a w x h picture of unrelated neighbouring colours, every fifth
+// texel the transparent colour, so that any filtering shows.
+void LoadNoiseSprite(int w, int h) {
+    BmpSpec s;
+    s.width = w;
+    s.height = h;
+    s.pixel = [](int x, int y) -> std::uint32_t {
+        const std::uint32_t n = std::uint32_t(x * 7919 + y * 104729) * 2654435761u;
+        return (x + 3 * y) % 5 == 0 ? kKey : (n >> 8) & 0xFFFFFF;
+    };
+    LOADSPRITE(WriteScratch("noise.bmp", BuildBmp(s)).c_str(), 30);
+}
+
+}  // namespace
+
+// An unscaled sprite samples the nearest texel where that is what the linear
+// filter gives: one pixel per texel, pixel centres on texel centres. The
+// pixels must be those of the same quad drawn filtered, in every viewport
+// and projection, also where the screen edges clip it.
+TEST_F(DrawTest, UnscaledSpritesDrawWhatTheFilterDraws) {
+    struct Size {
+        int w, h;
+    } const sizes[] = {{16, 16}, {13, 7}, {64, 32}};
+    struct Place {
+        int x, y;
+    } const places[] = {{0, 0}, {37, 21}, {-5, -3}, {kWidth - 8, kHeight - 5}};
+    struct View {
+        const char* name;
+        std::function<void()> set;
+        bool nearest;  // whether the sprite may sample the nearest texel there
+    } const views[] = {
+        {"whole window", [] {}, true},
+        {"viewport", [] { VIEWPORT(10, 20, 200, 100); }, true},
+        {"3D projection",
+         [] {
+             X_MAKE3D(1, 1000, 45);
+             X_CAMERA(0, 0, 400, 0, 0, 0);
+         },
+         false},
+    };
+    for (const Size& z : sizes) {
+        LoadNoiseSprite(z.w, z.h);
+        const GLuint name = Iridel.m_texNames[30][0];
+        for (const View& v : views)
+            for (const Place& p : places) {
+                SCOPED_TRACE(testing::Message()
+                             << z.w << "x" << z.h << " at " << p.x << "," << p.y << ", " << v.name);
+                Iridel.Make2DViewport(0, 0, 0, 0);
+                v.set();
+                glClear(GL_COLOR_BUFFER_BIT);
+                STRETCHSPRITE(30, p.x, p.y, z.w, z.h);
+                const auto filtered = Frame();
+                ASSERT_EQ(Iridel.m_nearestName[30], 0u);
+                glClear(GL_COLOR_BUFFER_BIT);
+                SPRITE(30, p.x, p.y);
+                EXPECT_EQ(Iridel.m_nearestName[30], v.nearest ? name : 0u);
+                EXPECT_TRUE(Frame() == filtered);
+            }
+    }
+    Iridel.Make2DViewport(0, 0, 0, 0);
+}
+
+// After an unscaled sprite every other use of its texture filters again.
+TEST_F(DrawTest, ScaledUsesAfterAnUnscaledSpriteFilter) {
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+    } const cases[] = {
+        {"stretched", [] { STRETCHSPRITE(30, 10, 10, 40, 29); }},
+        {"zoomed", [] { ZOOMSPRITE(30, 50, 50, 1.7, 2.3); }},
+        {"turned", [] { ROTOSPRITE(30, 50, 50, 30); }},
+        {"as the texture of a polygon",
+         [] {
+             STARTPOLY(30);
+             POLYVECTOR(10, 10, 0, 0, 0xFFFFFF);
+             POLYVECTOR(10, 90, 0, 1, 0xFFFFFF);
+             POLYVECTOR(70, 90, 1, 1, 0xFFFFFF);
+             ENDPOLY();
+         }},
+        {"as the second texture",
+         [] {
+             Iridel.SetTexture3D(31, 30, 0);
+             glBegin(GL_QUADS);
+             glTexCoord2f(0, 0);
+             glVertex2f(10, -90);
+             glTexCoord2f(0.8f, 0);
+             glVertex2f(90, -90);
+             glTexCoord2f(0.8f, 0.8f);
+             glVertex2f(90, -10);
+             glTexCoord2f(0, 0.8f);
+             glVertex2f(10, -10);
+             glEnd();
+         }},
+        {"by a mesh with the current texture", [] { X_DRAWOBJ(40, 0); }},
+    };
+    // Slot 40: an 80 x 80 square on the screen's plane, wound counter-clockwise,
+    // drawn back in 2D by a 3D renderer whose camera looks at it (its view
+    // culling keeps it).
+    X_MAKE3D(1, 1000, 45);
+    X_CAMERA(50, -50, 400, 50, -50, 0);
+    X_MAKE2D();
+    X_OBJSTART(40);
+    for (int i = 0; i < 4; ++i)
+        X_OBJADDVERTEX(10 + 80 * (i & 1), -90 + 80 * (i >> 1), 0, i & 1, i >> 1, 0xFFFFFF);
+    X_OBJEND();
+    BmpSpec white;
+    white.width = white.height = 4;
+    white.pixel = [](int, int) -> std::uint32_t { return 0xFFFFFF; };
+    LOADSPRITE(WriteScratch("white.bmp", BuildBmp(white)).c_str(), 31);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadNoiseSprite(16, 16);  // filters: never drawn unscaled
+        Iridel.SetTexture3D(30, -1, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        c.draw();
+        const auto filtered = Frame();
+        // The case must show the filter: drawn from the nearest texels it differs.
+        Iridel.SetTexture3D(30, -1, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glClear(GL_COLOR_BUFFER_BIT);
+        c.draw();
+        ASSERT_FALSE(Frame() == filtered) << "the case does not show the filter";
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        Iridel.ForgetTextureState();
+
+        SPRITE(30, 200, 100);
+        ASSERT_NE(Iridel.m_nearestName[30], 0u);
+        glClear(GL_COLOR_BUFFER_BIT);
+        c.draw();
+        EXPECT_TRUE(Frame() == filtered);
     }
 }
 
