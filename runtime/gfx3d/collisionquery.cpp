@@ -36,6 +36,7 @@ namespace {
 const POLY_FRAME* QueryFrame(Iridel3D& r, int slot, int frame) {
     if (!Iridel3D::ValidSlot(slot)) return nullptr;
     MeshObjectX& m = r.m_meshes[slot];
+    m.EnsureSpheres();
     m.EnsureTriangles();
     if (static_cast<unsigned>(frame) >= static_cast<unsigned>(m.m_frames.Count())) return nullptr;
     const POLY_FRAME& f = m.m_frames[frame];

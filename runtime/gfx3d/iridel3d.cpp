@@ -23,10 +23,10 @@ bool Iridel3D::LoadObject(const char* path, int slot, std::string* why) {
     mesh.Clear(true);
     if (!mesh.Load(path, false, why)) return false;
     if (!Drawable(mesh, why)) return false;
-    // The triangle lists wait for the first draw or query; the bounding
-    // spheres are computed from the packed frames now.
+    // The bounding spheres and the triangle lists wait for the first draw or
+    // query (the spheres come first, from the packed frames).
     mesh.PrepareTrianglesWhenUsed();
-    mesh.CalcMaxRadius();
+    mesh.CalcMaxRadiusWhenUsed();
     return true;
 }
 

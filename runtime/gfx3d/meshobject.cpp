@@ -98,6 +98,7 @@ void MeshObjectX::Clear(bool release) {
     m_dynamicBuffer = 0;
     m_celTexture = 0;
     m_trianglesDue = false;
+    m_spheresDue = false;
     if (release)
         std::vector<CollisionTree>().swap(m_collisionTrees);
     else

@@ -157,6 +157,11 @@ public:
     bool TrianglesDue() const { return m_trianglesDue; }
     void CheckIfColoringNeeded();
     void CalcMaxRadius();
+    // The same made due: the spheres are computed by the first draw or query,
+    // or by EnsureSpheres, from the frames as they are then (nothing changes
+    // a loaded mesh's vertices or colours before that).
+    void CalcMaxRadiusWhenUsed();
+    void EnsureSpheres();
     // Creates the cel-shade ramp texture when there is none (needs the GL context).
     void MakeCelShadeTexutre();
 
@@ -169,6 +174,7 @@ public:
     // on the frame; emptied whenever the triangle lists are made again.
     std::vector<CollisionTree> m_collisionTrees;
     bool m_trianglesDue = false;  // the lists are to be built (PrepareTrianglesWhenUsed)
+    bool m_spheresDue = false;    // the spheres are to be computed (CalcMaxRadiusWhenUsed)
 };
 
 // The ways the reader can turn file vertices into packed ones, for tests

@@ -587,6 +587,15 @@ void MeshObjectX::CalcMaxRadius() {
         else
             ListSphere(f);
     }
+    m_spheresDue = false;
+}
+
+void MeshObjectX::CalcMaxRadiusWhenUsed() {
+    m_spheresDue = m_frames.Count() > 0;
+}
+
+void MeshObjectX::EnsureSpheres() {
+    if (m_spheresDue) CalcMaxRadius();
 }
 
 // ---------------------------------------------------------------- cel shading

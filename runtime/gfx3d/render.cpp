@@ -315,7 +315,8 @@ void Iridel3D::RenderMD2(int slot, int from, int to, float t, bool phase) {
     to = std::clamp(to, 0, frames - 1);
     POLY_FRAME& src = m.m_frames[from];
     POLY_FRAME& dst = m.m_frames[to];
-    // 4. View culling.
+    // 4. View culling (a loaded mesh's spheres are computed at its first use).
+    m.EnsureSpheres();
     float centre[3];
     if (OutsideViewCone(src, centre)) return;
     // 5-7. White, the scene light's preparation, the work list; the current

@@ -40,11 +40,13 @@ TEST_F(Slots, LoadObjectPreparesTrianglesAndBoundingSpheres) {
     ASSERT_TRUE(iridel3D.LoadObject(mesh.c_str(), 7));
     MeshObjectX& m = iridel3D.m_meshes[7];
     ASSERT_EQ(m.m_frames.Count(), 2);
-    EXPECT_GT(m.m_frames[0].m_radius, 0.0f);
     EXPECT_EQ(m.m_coloringNeeded, 1);
-    // The lists wait for their first use; the spheres, made from the packed
-    // frames, are those the lists give.
+    // The spheres and the lists wait for their first use; the spheres, made
+    // from the packed frames, are those the lists give.
     EXPECT_TRUE(m.TrianglesDue());
+    EXPECT_EQ(m.m_frames[0].m_radius, 0.0f);
+    m.EnsureSpheres();
+    EXPECT_GT(m.m_frames[0].m_radius, 0.0f);
     float radius[2], centre[2][3];
     for (int f = 0; f < 2; ++f) {
         radius[f] = m.m_frames[f].m_radius;
