@@ -548,12 +548,15 @@ constexpr int WindowStart(int j) {
 struct Permutes {
     std::uint8_t at[7][64];
     std::uint64_t keep[7];  // the bytes that come from the file (tangent and binormal stay 0)
+    std::uint64_t normal[7], colour[7];  // the normal and the colour bytes of vector j
 };
 constexpr Permutes MakePermutes() {
     Permutes s{};
     for (int j = 0; j < 7; ++j)
         for (int b = 0; b < 64; ++b) {
             const int g = 64 * j + b, record = g / 7, field = g % 7, start = WindowStart(j);
+            s.normal[j] |= std::uint64_t(field == 3) << b;
+            s.colour[j] |= std::uint64_t(field == 6) << b;
             if (field == 4 || field == 5) continue;
             s.at[j][b] = std::uint8_t(5 * record + (field == 6 ? 4 : field) - start);
             s.keep[j] |= std::uint64_t(1) << b;
@@ -582,16 +585,10 @@ __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi"))) std::int32_t DecodeS
             seen[j] = _mm512_max_epu8(seen[j], y);
         }
     }
-    // Byte b of vector j is byte 64j + b of the step: its field is (64j + b) % 7.
     __m512i normals = _mm512_setzero_si512(), colours = _mm512_setzero_si512();
     for (int j = 0; j < 7; ++j) {
-        std::uint64_t normal = 0, colour = 0;
-        for (int b = 0; b < 64; ++b) {
-            normal |= std::uint64_t((64 * j + b) % 7 == 3) << b;
-            colour |= std::uint64_t((64 * j + b) % 7 == 6) << b;
-        }
-        normals = _mm512_mask_max_epu8(normals, normal, normals, seen[j]);
-        colours = _mm512_mask_max_epu8(colours, colour, colours, seen[j]);
+        normals = _mm512_mask_max_epu8(normals, kPermutes.normal[j], normals, seen[j]);
+        colours = _mm512_mask_max_epu8(colours, kPermutes.colour[j], colours, seen[j]);
     }
     std::uint8_t n[64], c[64];
     _mm512_storeu_si512(n, normals);
