@@ -29,6 +29,10 @@ std::size_t g_nextScriptAction = 0;
 std::string g_windowFailure;
 // Scripted key actions handed to the key state early, by RefreshKeys.
 std::vector<bool> g_scriptKeyTaken;
+// The device id of the mouse events an input script sends: while a script
+// drives the program, the person's mouse (a pointer that happens to lie
+// over the window, a window mapped under it) is not heard.
+constexpr Uint32 kScriptMouse = 0x5C41;
 // A program polling the keys without presenting frames (a waiting loop) moves
 // the script on by one frame every kPollsPerScriptFrame polls: the frame the
 // script has reached is the larger of that and the frames presented.
@@ -79,12 +83,14 @@ void InjectScriptEvents() {
             case ScriptAction::MouseMove:
                 e.type = SDL_MOUSEMOTION;
                 e.motion.windowID = id;
+                e.motion.which = kScriptMouse;
                 e.motion.xrel = a.a;
                 e.motion.yrel = a.b;
                 break;
             case ScriptAction::Wheel:
                 e.type = SDL_MOUSEWHEEL;
                 e.wheel.windowID = id;
+                e.wheel.which = kScriptMouse;
                 e.wheel.y = a.a;
                 break;
             case ScriptAction::ButtonDown:
@@ -92,6 +98,7 @@ void InjectScriptEvents() {
                 e.type =
                     a.kind == ScriptAction::ButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
                 e.button.windowID = id;
+                e.button.which = kScriptMouse;
                 e.button.button = static_cast<Uint8>(a.a);
                 e.button.state = a.kind == ScriptAction::ButtonDown ? SDL_PRESSED : SDL_RELEASED;
                 break;
@@ -160,14 +167,17 @@ void HandleEvent(const SDL_Event& e) {
             break;
         }
         case SDL_MOUSEMOTION:
+            if (ActiveScript() && e.motion.which != kScriptMouse) break;
             g_mouseDx += e.motion.xrel;
             g_mouseDy += e.motion.yrel;
             break;
         case SDL_MOUSEWHEEL:
+            if (ActiveScript() && e.wheel.which != kScriptMouse) break;
             g_wheel += e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
+            if (ActiveScript() && e.button.which != kScriptMouse) break;
             int b = e.button.button == SDL_BUTTON_LEFT     ? 0
                     : e.button.button == SDL_BUTTON_RIGHT  ? 1
                     : e.button.button == SDL_BUTTON_MIDDLE ? 2

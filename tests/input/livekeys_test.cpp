@@ -103,7 +103,8 @@ TEST_F(LiveKeys, InkeyInALoopWithoutFramesKeepsItsCharacterRules) {
 }
 
 // The same through an input script, in a program started with the script in
-// its environment (this test program, running only the part below). The
+// its environment (this test program, running only the part below); the
+// script's mouse reaches the program and the person's does not. The
 // window's opening pumps frame 0; a loop that presents no frame moves the
 // script on by its polls, and the keys of one frame arrive one per poll, so
 // a press and a release are both seen.
@@ -111,7 +112,7 @@ TEST(LiveKeysScripted, AScriptedPressAndReleaseReachAPollingLoop) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     tarnex_test::PrivateTempDir tmp;
     const std::string script = tmp.path() + "keys.txt";
-    std::ofstream(script) << "1 keydown Space\n1 keyup Space\n"
+    std::ofstream(script) << "1 keydown Space\n1 keyup Space\n1 mousemove 7 -3\n"
                              "2 keydown Escape\n5 keyup Escape\n5 keydown A\n"
                              "500 keydown B\n";
     int status = -1;
@@ -137,6 +138,18 @@ TEST(LiveKeysScriptedProgram, PollsWithoutFrames) {
     EXPECT_TRUE(PollKeyUntil(1, 0)) << "Escape released";
     EXPECT_TRUE(PollInkeyUntil("a"));
     EXPECT_FALSE(PollKeyUntil(48, 1)) << "B is many more polls away";
+    // The scripted pointer moves; the person's mouse is not heard meanwhile.
+    SDL_Event person;
+    SDL_zero(person);
+    person.type = SDL_MOUSEMOTION;
+    person.motion.xrel = 100;
+    person.motion.yrel = 50;
+    SDL_PushEvent(&person);
+    plat::PumpEvents();
+    int dx = 0, dy = 0, wheel = 0;
+    plat::TakeMouseMotion(&dx, &dy, &wheel);
+    EXPECT_EQ(dx, 7);
+    EXPECT_EQ(dy, -3);
     delete pDXin;
     pDXin = nullptr;
     input_test::CloseWindow();
