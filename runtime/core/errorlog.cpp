@@ -85,8 +85,19 @@ void FatalError(double code, const std::string& line) {
     __Error(code);
     g_exitStatus = 1;
     g_reported = true;
-    LogLine(line.c_str());
-    std::fprintf(stderr, "Tarnex: %s\n", line.c_str());
+    const std::string at = SourcePositionText();
+    if (at.empty()) {
+        LogLine(line.c_str());
+        std::fprintf(stderr, "Tarnex: %s\n", line.c_str());
+        __EndProgram();
+    }
+    char number[32];
+    std::snprintf(number, sizeof number, "%g", code);
+    const std::string first = at + ": error " + number + ": " + line;
+    LogLine(first.c_str());
+    std::fprintf(stderr, "%s\n", first.c_str());
+    std::string source;
+    if (SourceLineText(&source)) std::fprintf(stderr, "%s\n", source.c_str());
     __EndProgram();
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/report.h"
 #include "gfx2d/opengliridel.h"
@@ -154,6 +155,9 @@ void __EndProgram() {
             std::snprintf(buf, sizeof buf, "%g", v);
             LogLine(buf);
         }
+        // A compiled program with a file table: the same position by name.
+        const std::string at = SourcePositionText();
+        if (!at.empty()) LogLine(("at " + at).c_str());
     }
     // 4. Device objects are destroyed here.
     delete pDXin;

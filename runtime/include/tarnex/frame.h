@@ -14,6 +14,8 @@
 // memory, an unreadable picture for LOADBMP, BLENDSCREEN or LOADFONT) also
 // prints its line on standard error and ends the program with status 1; every
 // other end is status 0. After such a line, the end names the log on stderr.
+// A compiled program with a source file table (basic.h) has that line start
+// with its file and line, "main.tbas:62: error 9: ...", the source line under it.
 #pragma once
 
 #include <tarnex/wystr.h>
@@ -42,7 +44,8 @@ extern double __g_error, __g_errorline, __g_debugline, __g_debugfile;
 constexpr int kErrorEnded = 0;
 // when a file is missing or not loadable (a picture or font found but unusable ends the program);
 constexpr int kErrorFile = 3;
-// when DIM gets no storage (the program ends) or a settings-file line is outside 0 to 255;
+// when DIM gets no storage, a READ finds no item or one of the other kind, or a
+// RESTORE names no item (the program ends), or a settings-file line is outside 0 to 255;
 constexpr int kErrorRange = 7;
 // when an array is used before DIM (the program ends);
 constexpr int kErrorNotDimensioned = 8;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <tarnex/arrays.h>
+#include <tarnex/basic.h>
 #include <tarnex/files.h>
 #include <tarnex/frame.h>
 #include <tarnex/gfx2d.h>
