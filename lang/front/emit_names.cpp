@@ -1,0 +1,477 @@
+// The C++ names of a program's names (see emit_names.h).
+#include "front/emit_names.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <vector>
+
+#include "front/commands.h"
+
+namespace tbas {
+
+namespace {
+
+// C++ keywords and alternative tokens, C++20's included, and identifiers with
+// a special meaning in some places.
+const char* const kCppKeywords[] = {
+    "alignas",
+    "alignof",
+    "and",
+    "and_eq",
+    "asm",
+    "auto",
+    "bitand",
+    "bitor",
+    "bool",
+    "break",
+    "case",
+    "catch",
+    "char",
+    "char8_t",
+    "char16_t",
+    "char32_t",
+    "class",
+    "compl",
+    "concept",
+    "const",
+    "consteval",
+    "constexpr",
+    "constinit",
+    "const_cast",
+    "continue",
+    "co_await",
+    "co_return",
+    "co_yield",
+    "decltype",
+    "default",
+    "delete",
+    "do",
+    "double",
+    "dynamic_cast",
+    "else",
+    "enum",
+    "explicit",
+    "export",
+    "extern",
+    "false",
+    "final",
+    "float",
+    "for",
+    "friend",
+    "goto",
+    "if",
+    "import",
+    "inline",
+    "int",
+    "long",
+    "module",
+    "mutable",
+    "namespace",
+    "new",
+    "noexcept",
+    "not",
+    "not_eq",
+    "nullptr",
+    "operator",
+    "or",
+    "or_eq",
+    "override",
+    "private",
+    "protected",
+    "public",
+    "register",
+    "reinterpret_cast",
+    "requires",
+    "return",
+    "short",
+    "signed",
+    "sizeof",
+    "static",
+    "static_assert",
+    "static_cast",
+    "struct",
+    "switch",
+    "template",
+    "this",
+    "thread_local",
+    "throw",
+    "true",
+    "try",
+    "typedef",
+    "typeid",
+    "typename",
+    "union",
+    "unsigned",
+    "using",
+    "virtual",
+    "void",
+    "volatile",
+    "wchar_t",
+    "while",
+    "xor",
+    "xor_eq",
+};
+
+// Names the generated code's surroundings give a meaning: the entry points,
+// the standard namespace, GCC's predefined macros of its GNU modes, and the
+// macros the standard headers behind <tarnex/tarnex.h> define.
+const char* const kSurroundings[] = {
+    "main",           "std",
+    "linux",          "unix",
+    "i386",           "NULL",
+    "offsetof",       "WinMain",
+    "INT8_C",         "INT16_C",
+    "INT32_C",        "INT64_C",
+    "UINT8_C",        "UINT16_C",
+    "UINT32_C",       "UINT64_C",
+    "INTMAX_C",       "UINTMAX_C",
+    "INTMAX_MAX",     "INTMAX_MIN",
+    "INTMAX_WIDTH",   "UINTMAX_MAX",
+    "UINTMAX_WIDTH",  "INTPTR_MAX",
+    "INTPTR_MIN",     "INTPTR_WIDTH",
+    "UINTPTR_MAX",    "UINTPTR_WIDTH",
+    "PTRDIFF_MAX",    "PTRDIFF_MIN",
+    "PTRDIFF_WIDTH",  "SIG_ATOMIC_MAX",
+    "SIG_ATOMIC_MIN", "SIG_ATOMIC_WIDTH",
+    "SIZE_MAX",       "SIZE_WIDTH",
+    "WCHAR_MAX",      "WCHAR_MIN",
+    "WCHAR_WIDTH",    "WINT_MAX",
+    "WINT_MIN",       "WINT_WIDTH",
+};
+
+// Names the run-time's headers declare and its library defines in namespace
+// __TARNEX__ besides the commands (which come from the command table), so that
+// no global or function of a program collides with one at compile or link time.
+const char* const kRunTimeNames[] = {
+    "AStarPlanner",
+    "BmpHeader",
+    "BmpImage",
+    "BuildAnswer",
+    "BuildNetMsg",
+    "BuildNode",
+    "BuildProbe",
+    "CaseBlindPattern",
+    "CelShadeRows",
+    "CelShadeTexels",
+    "CollisionTree",
+    "ColourArg",
+    "ColourChannels",
+    "CurrentTextureName",
+    "CurrentTextureSlot",
+    "CyStr",
+    "DDDFilesReadAgain",
+    "DecodeBMP",
+    "DikFromScancode",
+    "DXInput",
+    "DXwav",
+    "EdgeSphereCollision",
+    "EmptyJoyState",
+    "EntryMatches",
+    "ErrorLogPath",
+    "ExitStatus",
+    "FAST_FILE",
+    "FastFileLineReader",
+    "FastTan",
+    "FatalError",
+    "FatalPicture",
+    "FitVideo",
+    "ForgetTextureState",
+    "FrameTree",
+    "GetFile",
+    "HasGLContext",
+    "HaveContext",
+    "HkCompression",
+    "HkFileSystem",
+    "HkNetAddress",
+    "HkNetwork",
+    "HkShoeBox",
+    "Hkglu_Project",
+    "Hkrand",
+    "Hksrand",
+    "InsidePolygon",
+    "IntersectCuboidAndTriangle",
+    "IntersectTriangleAndRay",
+    "Iridel",
+    "Iridel3D",
+    "JoyAxisWithDeadZone",
+    "LoadArbEntryPoints",
+    "LogLine",
+    "LookAt",
+    "LookAtMatrix",
+    "MeshObject",
+    "MeshObjectX",
+    "NearestNormal",
+    "NetKindName",
+    "NetMsg",
+    "NetRefusal",
+    "NetRefusalKind",
+    "NetRefuseReason",
+    "Node",
+    "NodeFactory",
+    "NodeHashIterator",
+    "NodeHashTable",
+    "Normalise",
+    "NumberToText",
+    "OPENGL_SPRITEFX",
+    "OpenGLIridel",
+    "OpenList",
+    "PACKED_VERTEX",
+    "ParseAnswer",
+    "ParseFilterPairs",
+    "ParseNetMsg",
+    "ParseProbe",
+    "ParseWav",
+    "Planner",
+    "POLY_FRAME",
+    "POLY_NODE",
+    "ProgramDirectory",
+    "PutFile",
+    "Queue",
+    "QueueAlloc",
+    "QueueFree",
+    "QueueKeptBytes",
+    "RANDSIZ",
+    "RANDSIZL",
+    "ReadBMPHeader",
+    "ReadFilePrefix",
+    "ReportFile",
+    "ReportedSomething",
+    "ResetAlphaMode",
+    "ResolveDataFile",
+    "ResolveFile",
+    "ResolveMediaFile",
+    "ResolveMeshFile",
+    "RestartFinishedMusic",
+    "RestoreTextureState",
+    "ReverseSlashes",
+    "RunFrameHook",
+    "SanitisedEntryName",
+    "ScanBox",
+    "ScanLine",
+    "ScanSphere",
+    "ScancodeFromDik",
+    "SetFrameHook",
+    "SetPathEscapeCheck",
+    "SetTextureState",
+    "SettingsLine",
+    "SFXSound",
+    "SFXSoundBuffer",
+    "ShoeBoxSource",
+    "SlotArg",
+    "SourceLineText",
+    "SourcePositionText",
+    "SpherePolygonCollision",
+    "SubdivideSphereGrid",
+    "TreeBox",
+    "TreeCoversBox",
+    "TreeCoversLine",
+    "TreeCoversSphere",
+    "TreeLine",
+    "TreeSphere",
+    "TruncInt",
+    "UseVertexDecoder",
+    "VolumeToAttenuation",
+    "WavSound",
+    "WyArray",
+    "WyIntArray",
+    "WyStr",
+    "WyStrArray",
+    "build_detail_normalmap",
+    "gAvertexnormals",
+    "gCurObject",
+    "gInvertMatrix4x4",
+    "gMatrixIdentity",
+    "gMatrixMultiply",
+    "gMatrixRotate",
+    "gMatrixScale",
+    "gMatrixTranslate",
+    "gTransformVector",
+    "gl",
+    "glActiveTextureArb",
+    "glBindBufferArb",
+    "glBufferDataArb",
+    "glClientActiveTextureArb",
+    "glDeleteBuffersArb",
+    "glGenBuffersArb",
+    "glMapBufferArb",
+    "glMultiTexCoord2fArb",
+    "glUnmapBufferArb",
+    "iridel3D",
+    "kDegreesPerRadian",
+    "kDeviceFormat",
+    "kErrorEnded",
+    "kErrorFile",
+    "kErrorIndex",
+    "kErrorNotDimensioned",
+    "kErrorRange",
+    "kKeyTable",
+    "kKeyTableSize",
+    "kNetApplicationId",
+    "kProgramEntry",
+    "kWyStrBlock",
+    "pDXin",
+    "pDXsnd",
+    "pHkNet",
+    "plat",
+    "randctx",
+    "s_live",
+    "szWildMatch",
+    "tcos",
+    "tsin",
+};
+
+const std::set<std::string>& Reserved() {
+    static const std::set<std::string> names = [] {
+        std::set<std::string> s;
+        for (const char* k : kCppKeywords) s.insert(k);
+        for (const char* k : kSurroundings) s.insert(k);
+        for (const char* k : kRunTimeNames) s.insert(k);
+        for (int i = 0; i < kCommandCount; ++i) s.insert(kCommands[i].cppName);
+        // The statements' run-time functions, whether or not the table lists them.
+        for (const char* k : {"DIM", "END", "MOD", "POW", "BOUNDS"}) s.insert(k);
+        return s;
+    }();
+    return names;
+}
+
+bool IsTextName(const std::string& name) {
+    return !name.empty() && name.back() == '$';
+}
+
+// Gives each symbol of `group` its C++ name: first those whose base name is
+// free (text names before plain ones, so that `x$` keeps `x_Str`), then the
+// rest with `_` appended until the name is free and no other symbol's base.
+void NameGroup(std::vector<Symbol*> group, std::set<std::string>& used,
+               const std::set<std::string>& outer) {
+    std::stable_partition(group.begin(), group.end(),
+                          [](const Symbol* s) { return IsTextName(s->name); });
+    std::set<std::string> bases;
+    for (const Symbol* s : group) bases.insert(BaseCppName(s->name));
+    auto taken = [&](const std::string& n) {
+        return IsReservedCpp(n) || used.count(n) != 0 || outer.count(n) != 0;
+    };
+    std::vector<Symbol*> rest;
+    for (Symbol* s : group) {
+        std::string b = BaseCppName(s->name);
+        if (taken(b)) {
+            rest.push_back(s);
+            continue;
+        }
+        s->cppName = b;
+        used.insert(b);
+    }
+    for (Symbol* s : rest) {
+        std::string n = BaseCppName(s->name) + "_";
+        while (taken(n) || bases.count(n) != 0) n += "_";
+        s->cppName = n;
+        used.insert(n);
+    }
+}
+
+std::string Lower(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+}
+
+}  // namespace
+
+std::string BaseCppName(std::string_view name) {
+    if (!name.empty() && name.back() == '$') {
+        return std::string(name.substr(0, name.size() - 1)) + "_Str";
+    }
+    return std::string(name);
+}
+
+bool IsReservedCpp(const std::string& name) {
+    return Reserved().count(name) != 0;
+}
+
+FieldNames AssignCppNames(const Program& program) {
+    // The top level: globals, functions, records, constants outside functions.
+    // NATIVE functions keep their exact names (their C++ defines them so).
+    std::vector<Symbol*> top;
+    std::map<const Stmt*, std::vector<Symbol*>> locals;  // by function; null: the main program
+    std::set<std::string> topUsed;
+    for (const auto& p : program.symbols) {
+        Symbol* s = p.get();
+        switch (s->kind) {
+            case SymbolKind::Native:
+                s->cppName = BaseCppName(s->name);
+                topUsed.insert(s->cppName);
+                break;
+            case SymbolKind::Global:
+            case SymbolKind::Function:
+            case SymbolKind::Type:
+                top.push_back(s);
+                break;
+            case SymbolKind::Const:
+                if (s->function) {
+                    locals[s->function].push_back(s);
+                } else {
+                    top.push_back(s);
+                }
+                break;
+            case SymbolKind::Local:
+            case SymbolKind::Param:
+                locals[s->function].push_back(s);
+                break;
+            case SymbolKind::Label:
+                s->cppName = BaseCppName(s->name);
+                break;
+        }
+    }
+    NameGroup(top, topUsed, {});
+
+    // A local or parameter never takes a top-level name: a LOCAL that hides a
+    // GLOBAL is visible only from its line, but C++ declares it at the entry.
+    std::set<std::string> outer = topUsed;
+    for (const Symbol* s : top) outer.insert(BaseCppName(s->name));
+    for (auto& [function, group] : locals) {
+        (void)function;
+        std::set<std::string> used;
+        NameGroup(group, used, outer);
+    }
+
+    // Fields: unique within their record, and never a record's name (a member
+    // named like a type changes what the type's name means in the struct).
+    std::set<std::string> typeNames;
+    for (const Symbol* s : top) {
+        if (s->kind == SymbolKind::Type) typeNames.insert(s->cppName);
+    }
+    FieldNames fields;
+    for (const auto& module : program.modules) {
+        for (const auto& st : module->stmts) {
+            if (st->kind != StmtKind::Type) continue;
+            std::vector<const VarDecl*> order;
+            for (const VarDecl& d : st->decls) order.push_back(&d);
+            std::stable_partition(order.begin(), order.end(),
+                                  [](const VarDecl* d) { return IsTextName(d->name); });
+            std::set<std::string> bases, used;
+            for (const VarDecl* d : order) bases.insert(BaseCppName(d->name));
+            auto taken = [&](const std::string& n) {
+                return IsReservedCpp(n) || used.count(n) != 0 || typeNames.count(n) != 0;
+            };
+            std::vector<const VarDecl*> rest;
+            for (const VarDecl* d : order) {
+                std::string b = BaseCppName(d->name);
+                if (taken(b)) {
+                    rest.push_back(d);
+                    continue;
+                }
+                used.insert(b);
+                fields[{st.get(), Lower(d->name)}] = b;
+            }
+            for (const VarDecl* d : rest) {
+                std::string n = BaseCppName(d->name) + "_";
+                while (taken(n) || bases.count(n) != 0) n += "_";
+                used.insert(n);
+                fields[{st.get(), Lower(d->name)}] = n;
+            }
+        }
+    }
+    return fields;
+}
+
+}  // namespace tbas
