@@ -14,23 +14,15 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "headermanual.h"
+
 namespace {
 
-std::string Trim(const std::string& s) {
-    const std::size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-std::size_t Indent(const std::string& s) {
-    const std::size_t a = s.find_first_not_of(' ');
-    return a == std::string::npos ? s.size() : a;
-}
+using namespace headermanual;
 
 // Markdown table cells hold no bare '|'.
 std::string Cell(const std::string& s) {
@@ -98,18 +90,7 @@ private:
         }
         Row r;
         r.indent = indent;
-        const std::string t = l.substr(indent);
-        std::size_t gap = t.find("  ");
-        // "NAME (args) purpose" with one blank: the purpose starts in lower case.
-        const std::size_t open = t.find('(');
-        if (gap == std::string::npos && open != std::string::npos) {
-            const std::size_t close = t.find(')', open);
-            if (close != std::string::npos && close + 2 < t.size() && t[close + 1] == ' ' &&
-                std::islower(static_cast<unsigned char>(t[close + 2])))
-                gap = close + 1;
-        }
-        r.command = Trim(t.substr(0, gap));
-        if (gap != std::string::npos) r.purpose = Trim(t.substr(gap));
+        SplitCommandLine(l.substr(indent), &r.command, &r.purpose);
         m_rows.push_back(r);
     }
 
@@ -139,37 +120,6 @@ private:
     std::string m_prose;
 };
 
-bool IsCommandName(std::string name) {
-    // A '$' in a command's name is spelt "_Str".
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, "_Str") == 0)
-        name.resize(name.size() - 4);
-    if (name.empty() || name[0] < 'A' || name[0] > 'Z') return false;
-    for (char c : name)
-        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
-    return true;
-}
-
-// The name of the function a declaration declares ("" when it is none).
-std::string DeclaredName(const std::string& decl) {
-    const std::size_t open = decl.find('(');
-    if (open == std::string::npos) return "";
-    std::size_t end = open;
-    while (end > 0 && decl[end - 1] == ' ') --end;
-    std::size_t start = end;
-    while (start > 0 &&
-           (std::isalnum(static_cast<unsigned char>(decl[start - 1])) || decl[start - 1] == '_'))
-        --start;
-    return decl.substr(start, end - start);
-}
-
-bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
-    std::ifstream in(path);
-    if (!in) return false;
-    std::string l;
-    while (std::getline(in, l)) lines->push_back(l);
-    return true;
-}
-
 bool Header(const std::string& dir, const std::string& name, std::string* out) {
     std::vector<std::string> lines;
     if (!ReadLines(dir + "/tarnex/" + name, &lines)) {
@@ -185,49 +135,15 @@ bool Header(const std::string& dir, const std::string& name, std::string* out) {
             what[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(what[0])));
         lines[0] = "// " + what;
     }
-    std::vector<std::string> decls;
-    std::string pending;
-    bool inBlock = true;  // the top block
-    auto block = std::make_unique<Block>(out);
-    for (const std::string& l : lines) {
-        const bool comment = l.rfind("//", 0) == 0;
-        if (comment) {
-            const std::string text = l.size() > 2 ? l.substr(l[2] == ' ' ? 3 : 2) : "";
-            if (!inBlock && Trim(text).rfind("----", 0) == 0) {
-                inBlock = true;
-                block = std::make_unique<Block>(out);
-            }
-            if (inBlock) block->Line(text);
-            continue;
-        }
-        if (inBlock) {
-            block->Render();
-            block.reset();
-            inBlock = false;
-        }
-        // Declarations at namespace scope: gather until the ';'. A preprocessor
-        // line ends whatever macro calls were gathered.
-        if (!l.empty() && l[0] == '#') {
-            pending.clear();
-            continue;
-        }
-        if (l.empty() || l[0] == ' ' || l[0] == '}' || l.rfind("namespace", 0) == 0 ||
-            l.rfind("extern", 0) == 0 || l.rfind("class", 0) == 0 || l.rfind("struct", 0) == 0 ||
-            l.rfind("template", 0) == 0 || l.rfind("using", 0) == 0) {
-            if (pending.empty()) continue;
-        }
-        const std::size_t cut = l.find("//");
-        pending +=
-            (pending.empty() ? "" : " ") + Trim(cut == std::string::npos ? l : l.substr(0, cut));
-        if (pending.find(';') == std::string::npos && pending.find('{') == std::string::npos)
-            continue;
-        std::string decl = pending;
-        pending.clear();
-        if (decl.find('{') != std::string::npos) continue;  // a definition: no command
-        while (decl.find("  ") != std::string::npos) decl.replace(decl.find("  "), 2, " ");
-        if (IsCommandName(DeclaredName(decl))) decls.push_back(decl);
+    const HeaderText text = ReadHeader(lines);
+    for (const headermanual::Block& b : text.blocks) {
+        Block block(out);
+        for (const headermanual::Line& l : b) block.Line(l.text);
+        block.Render();
     }
-    if (block) block->Render();
+    std::vector<std::string> decls;
+    for (const Declaration& d : text.declarations)
+        if (IsCommandName(DeclaredName(d.text))) decls.push_back(d.text);
     if (!decls.empty()) {
         *out += "Declarations (namespace `__TARNEX__`):\n\n```cpp\n";
         for (const std::string& d : decls) *out += d + "\n";

@@ -21,10 +21,10 @@
 
 namespace __TARNEX__ {
 
-constexpr std::uint32_t kSpriteKey = 0x8000FF;  // red 255, green 0, blue 128
-constexpr int kSurfaceTile = 64;                // tile side of loaded surfaces
-constexpr int kGrabTileMax = 256;               // largest tile side of grabbed surfaces
-constexpr int kGrabMinSide = 32;                // smallest texture side of a grabbed sprite
+constexpr auto kSpriteKey = static_cast<std::uint32_t>(kTransparentColour);
+constexpr int kSurfaceTile = 64;   // tile side of loaded surfaces
+constexpr int kGrabTileMax = 256;  // largest tile side of grabbed surfaces
+constexpr int kGrabMinSide = 32;   // smallest texture side of a grabbed sprite
 const char* const kNoTexture = "no texture could be made of it";
 
 // The file on disk, else the data archive's entry unpacked into a temporary file.

@@ -18,8 +18,6 @@ namespace __TARNEX__ {
 
 namespace {
 
-constexpr std::uint32_t kTransparentColour = 0x8000FF;
-
 // One vertex of the polygon list: position (x, -y), texture coordinates,
 // colour.
 struct PolyVertex {
@@ -319,7 +317,7 @@ void OpenGLIridel::PolyPoint(float x, float y, float s, float t, std::uint32_t c
                           (colour & 0xFF) / 255.0f * a,
                           ((colour >> 8) & 0xFF) / 255.0f * a,
                           ((colour >> 16) & 0xFF) / 255.0f * a,
-                          colour == kTransparentColour ? 0.0f : 1.0f};
+                          colour == static_cast<std::uint32_t>(kTransparentColour) ? 0.0f : 1.0f};
     PolyAppend(v);
     if (g_PolyPoints.size() >= 3) {
         // A triangle list of the fan: the next point closes (first, v, next).

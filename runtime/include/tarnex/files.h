@@ -3,11 +3,12 @@
 // Archives
 //   SETSHOEBOX (data$, media$)        name the data and media archives ("" switches one off)
 // Settings files (line 0 is the first line; lines 0 to 255)
-//   GETFILE (file$, line, value$)     the line's text; "NO_FILE" / "NO_DATA" when there is none
-//   GETFILE (file$, line, value)      the line's number (0 for "NO_FILE" / "NO_DATA")
-//   PUTFILE (file$, line, value$)     sets the line's text; the file is written back
-//                                     when another file is named or the program ends
-//   PUTFILE (file$, line, value)      sets the line to the number, written back likewise
+//   GETFILE (file$, line, value$ or value)   the line's text into value$, "NO_FILE" /
+//                                     "NO_DATA" when there is none; or its number into
+//                                     value (0 for "NO_FILE" / "NO_DATA")
+//   PUTFILE (file$, line, value$ or value)   sets the line to the text or the number; the
+//                                     file is written back when another file is named
+//                                     or the program ends
 // Files, directories and programs
 //   FILEREQUEST$ (open, filter$)      an open (open <> 0) or save dialog; "NO_FILE" when cancelled
 //   DOESFILEEXIST (file$)             1 when the file can be read on disk

@@ -5,7 +5,8 @@
 //   __g_error ...      the last error number and debug positions
 //   __Error, __dLn     record an error number / report the source position
 //   LogLine            append one CR LF line to "ErrorLog.txt" in the temp dir
-//   __GlobalInit       start-up; __EndProgram shutdown (never returns); END
+//   __GlobalInit       start-up; __EndProgram shutdown (never returns)
+//   END ()             ends the program: error 0, then the shutdown
 //   __WndProc_         the window procedure
 // Error numbers: the named constants below.
 //

@@ -9,7 +9,7 @@
 //   GETSCREENSIZE (w, h)  the configured resolution
 //   VIEWPORT (x, y, w, h) the 2D viewport (w or h below 1: the whole window)
 //
-// Pictures (BMP files of 8, 24 or 32 bits; colour 255,0,128 is transparent)
+// Pictures (BMP files of 8, 24 or 32 bits; colour 255,0,128, kTransparentColour, is left out)
 //   LOADSPRITE (file, slot)        a picture into a sprite slot
 //   LOADBUMPTEXTURE (file, slot)   the same, converted to a normal map (blue = height)
 //   LOADBMP (file)                 the background picture (surface 0), drawn at once
@@ -25,17 +25,26 @@
 //   ROTOSPRITE (slot, x, y, angle)            turned counter-clockwise, degrees
 //   ROTOZOOMSPRITE (slot, x, y, angle, zoom)  turned and zoomed
 //   ALPHAMODE (a)                  0 off, > 0 additive, < 0 multiplicative; |a| <= 1
-//   SETPIXEL (x, y, c) / DRAWLINE (x1, y1, x2, y2, c) / FILLRECT (x1, y1, x2, y2, c)
-//   STARTPOLY (slot) POLYVECTOR (x, y, s, t, c) ... ENDPOLY   a textured fan
+//   SETPIXEL (x, y, c)                        one pixel of colour c
+//   DRAWLINE (x1, y1, x2, y2, c)              a line from (x1, y1) to (x2, y2)
+//   FILLRECT (x1, y1, x2, y2, c)              a filled rectangle between the two corners
+//   STARTPOLY (slot)                          starts a fan textured by the sprite (< 0: none)
+//   POLYVECTOR (x, y, s, t, c)                the fan's next point, texture point (s, t)
+//   ENDPOLY                                   draws the fan
 //   SPRCOLL (s1, x1, y1, s2, x2, y2)          1 when opaque pixels overlap
 // Text (fonts 0 to 15: 16 x 8 cells of codes 0 to 127; black is transparent)
-//   LOADFONT (file, n) / SETFONT (n) / GETFONTSIZE (w, h)   cell size of the font
-//   PRINT (text or number, x, y)
+//   LOADFONT (file, n)             a font picture into font n, which PRINT then uses
+//   SETFONT (n)                    the font PRINT writes with
+//   GETFONTSIZE (w, h)             cell size of the font
+//   PRINT (text or number, x, y)   writes the text, top-left at (x, y)
 #pragma once
 
 #include <tarnex/wystr.h>
 
 namespace __TARNEX__ {
+
+// The colour pictures leave out, red 255 + green 0 * 256 + blue 128 * 65536.
+constexpr double kTransparentColour = 8388863;  // TRANSPARENT: the colour pictures leave out
 
 void SHOWSCREEN();
 void LIMITFPS(double fps);

@@ -43,7 +43,10 @@ void X_SAVEOBJ(const WyStr& name, double slot);
 //                                         blend: phase 0 weight time of from; phase 1
 //                                         time 0..1 runs through the key frames from..to
 // User-built meshes (one strip per group):
-//   X_OBJSTART (slot) / X_OBJADDVERTEX (x, y, z, u, v, colour) / X_OBJNEWGROUP () / X_OBJEND ()
+//   X_OBJSTART (slot)                     starts building a mesh in the slot
+//   X_OBJADDVERTEX (x, y, z, u, v, colour)  the strip's next vertex
+//   X_OBJNEWGROUP ()                      starts the next strip
+//   X_OBJEND ()                           ends the mesh, normals as X_AUTONORMALS says
 // Collision queries (against one frame, placed by the current model transform):
 //   X_COLLISIONAABB (slot, frame, x, y, z, width, height)   1 when the box overlaps
 //   X_COLLISION (slot, frame, radius, x, y, z)              1 when the sphere touches

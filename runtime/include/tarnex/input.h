@@ -17,8 +17,11 @@
 //   MOUSEWAIT ()          waits for a click; Escape ends the program
 // Joysticks (number 0 to 9; a missing one reads as centred and released)
 //   JOYSTATE (x, y, b1, b2)   joystick 0: -1, 0 or 1 per axis (beyond half way), buttons 1, 2
-//   GETJOYX/Y/Z (n)       the axis, -1.0 to 1.0
-//   GETDIGIX/Y (n)        the first hat: x 1 east, -1 west; y -1 north, 1 south; else 0
+//   GETJOYX (n)           the x axis, -1.0 to 1.0
+//   GETJOYY (n)           the y axis, -1.0 to 1.0
+//   GETJOYZ (n)           the z axis, -1.0 to 1.0
+//   GETDIGIX (n)          the first hat's x: 1 east, -1 west, else 0
+//   GETDIGIY (n)          the first hat's y: -1 north, 1 south, else 0
 //   GETJOYBUTTON (n, b)   button b (0 to 31): its raw byte, 0 when up
 //   GETNUMJOYSTICKS ()    the number of joysticks found at start-up
 //   GETJOYNAME$ (n)       "instance, product", or "" for a joystick that is not there

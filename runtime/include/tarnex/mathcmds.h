@@ -1,7 +1,18 @@
 // mathcmds.h — numeric commands; angles in degrees.
 //
-//   SIN COS TAN ATAN ASIN ACOS   trigonometry, through the constant 57.2957795
-//   SQR POW ABS MOD              root, power, magnitude, truncated remainder
+// Trigonometry, through the constant 57.2957795 degrees per radian:
+//   SIN (degrees)                the sine
+//   COS (degrees)                the cosine
+//   TAN (degrees)                the tangent
+//   ATAN (y, x)                  the angle of the point (x, y), -180 to 180
+//   ASIN (x)                     the angle whose sine is x, -90 to 90 (x kept in -1..1)
+//   ACOS (x)                     the angle whose cosine is x, 0 to 180 (x kept in -1..1)
+// Numbers:
+//   SQR (x)                      the square root
+//   POW (x, y)                   x to the power y
+//   ABS (x)                      the magnitude
+//   MOD (a, b)                   the remainder of a / b, both truncated first; the
+//                                sign of a, 0 when b is 0
 //   RND (n)                      a whole number 0..n from the run-time's ISAAC generator
 //   Hksrand, Hkrand              seeding and one generation step of that generator
 #pragma once

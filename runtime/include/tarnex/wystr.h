@@ -7,7 +7,12 @@
 //   WyStr, CyStr          values, conversions to and from numbers
 //   + - * / ^             concatenation, in every mix of strings and numbers
 //   == != < > <= >=       comparisons (text with text, number with number)
-//   LEN MID$ CHR$ ASC FORMAT$    string commands ($ is spelt _Str)
+//   LEN (text$ or number)        the length of the text (a number: of its text form)
+//   MID$ (text$, start, count)   count characters from start (0 is the first)
+//   CHR$ (code)                  the one-character text of a code
+//   ASC (text$)                  the code of the first character, -128 to 127 (0 for "")
+//   FORMAT$ (width, decimals, value)  value with that many decimals, right-aligned
+//                                in at least width characters
 //   ReverseSlashes        '\' to '/'
 #pragma once
 
