@@ -60,6 +60,8 @@ struct Constant {
     std::string valueText;  // as written, for the output
     std::string manual;
     std::string cppName;  // a header's constant ("" for a key)
+    std::string where;    // the file and line it comes from
+    int line = 0;
 };
 
 // The first error ends the run.
@@ -230,6 +232,8 @@ void TakeHeaderConstants(const std::string& where, const std::vector<std::string
         c.valueText = Trim(l.substr(eq + 1, semi - eq - 1));
         c.name = comment.substr(0, colon);
         c.manual = Trim(comment.substr(colon + 2));
+        c.where = where;
+        c.line = static_cast<int>(i) + 1;
         char* stop = nullptr;
         std::strtod(c.valueText.c_str(), &stop);
         if (c.valueText.empty() || *stop != '\0')
@@ -287,6 +291,8 @@ void TakeKeys(const std::string& where, std::vector<Constant>* constants) {
         c.name = "KEY_" + constant;
         c.valueText = std::to_string(dik);
         c.manual = "the " + name + " key";
+        c.where = where;
+        c.line = line;
         constants->push_back(c);
     }
 }
@@ -418,15 +424,15 @@ int main(int argc, char** argv) {
         commands.push_back(c);
     }
     TakeKeys(runtime + "/input/keytable.inc", &constants);
-    std::sort(constants.begin(), constants.end(),
-              [](const Constant& a, const Constant& b) { return a.name < b.name; });
+    std::stable_sort(constants.begin(), constants.end(),
+                     [](const Constant& a, const Constant& b) { return a.name < b.name; });
     for (std::size_t i = 1; i < constants.size(); ++i)
         if (constants[i].name == constants[i - 1].name)
-            Fail(runtime + "/input/keytable.inc", 0,
-                 "two constants are named " + constants[i].name);
+            Fail(constants[i].where, constants[i].line,
+                 "two constants are named " + constants[i].name + " (the other: " +
+                     constants[i - 1].where + ":" + std::to_string(constants[i - 1].line) + ")");
     for (const Constant& k : constants)
-        if (byName.count(k.name))
-            Fail(runtime + "/input/keytable.inc", 0, k.name + " is a constant and a command");
+        if (byName.count(k.name)) Fail(k.where, k.line, k.name + " is a constant and a command");
 
     const std::string table = Table(commands, constants);
     {

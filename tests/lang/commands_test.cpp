@@ -274,10 +274,13 @@ TEST(CommandTableGenerator, RefusesWhatItCannotReadWithTheHeadersLine) {
         {"a malformed key row",
          {Header(line, "void FOO(double n);\n"), "TARNEX_KEY(41, 0x01, Escape, ESCAPE)\n"},
          "input/keytable.inc:1: a key row is TARNEX_KEY("},
+        {"a constant named as a command",
+         {Header(line, "void FOO(double n);\nconstexpr double kFoo = 1;  // FOO: a number\n")},
+         "include/tarnex/one.h:9: FOO is a constant and a command"},
         {"two keys of one name",
          {Header(line, "void FOO(double n);\n"),
           "TARNEX_KEY(41, 0x01, \"Escape\", ESCAPE)\nTARNEX_KEY(42, 0x02, \"Esc\", ESCAPE)\n"},
-         "two constants are named KEY_ESCAPE"},
+         "input/keytable.inc:2: two constants are named KEY_ESCAPE"},
     };
     for (const Case& c : cases) {
         const std::string dir = MakeRuntime(c.fixture);
