@@ -29,3 +29,9 @@ foreach(l ${CMAKE_DL_LIBS})
 endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/tarnex.pc.in ${PROJECT_BINARY_DIR}/tarnex.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tarnex.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The compiler of Tarnex BASIC, beside which the installed tarnex.pc is found
+# (<prefix>/bin/tarnexc reads <prefix>/lib/pkgconfig).
+if(TARGET tarnexc)
+  install(TARGETS tarnexc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
