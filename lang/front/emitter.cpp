@@ -43,6 +43,10 @@ std::string NumberLiteral(double v) {
     if (std::isnan(v)) return "__builtin_nan(\"\")";
     if (std::isinf(v)) return v > 0 ? "__builtin_huge_val()" : "-__builtin_huge_val()";
     char buf[64];
+    if (v == std::trunc(v) && std::fabs(v) < 1e15) {
+        std::snprintf(buf, sizeof buf, "%.1f", v);
+        return buf;
+    }
     for (int digits = 1; digits <= 17; ++digits) {
         std::snprintf(buf, sizeof buf, "%.*g", digits, v);
         if (std::strtod(buf, nullptr) == v) break;
@@ -378,6 +382,21 @@ Code Emitter::Call(const Expr& e) {
     }
 }
 
+// True when another overload of the command takes a text at parameter i as
+// another C++ type: a text argument converts to either, so it goes in the
+// chosen one's type.
+bool OtherTextType(const Command* cmd, const CommandOverload* chosen, std::size_t i,
+                   const std::string& type) {
+    if (!cmd) return false;
+    for (int k = 0; k < cmd->overloadCount; ++k) {
+        const CommandOverload& o = cmd->overloads[k];
+        if (&o == chosen || static_cast<int>(i) >= o.paramCount) continue;
+        const CommandParam& p = o.params[i];
+        if (p.kind == ParamKind::Str && type != p.cppType) return true;
+    }
+    return false;
+}
+
 // A command call: every argument in its parameter's C++ type, so that among
 // overloads C++ picks the one the checker chose (a literal for a CyStr
 // parameter would also convert to WyStr).
@@ -385,7 +404,6 @@ Code Emitter::CommandCall(const Expr& e) {
     const Command* cmd = e.command;
     const CommandOverload* ov = e.overload;
     std::string out = (cmd ? cmd->cppName : BaseCppName(e.text)) + std::string("(");
-    const bool overloaded = cmd && cmd->overloadCount > 1;
     for (std::size_t i = 0; i < e.args.size(); ++i) {
         if (i) out += ", ";
         const Expr& a = *e.args[i];
@@ -399,6 +417,7 @@ Code Emitter::CommandCall(const Expr& e) {
             case ParamKind::Str: {
                 Code t = Text(a);
                 const std::string type = p ? p->cppType : "CyStr";
+                const bool overloaded = OtherTextType(cmd, ov, i, type);
                 if (type.find("CyStr") != std::string::npos) {
                     out += overloaded ? "CyStr(" + t.text + ")" : t.text;
                 } else {
@@ -721,9 +740,7 @@ void Emitter::If(const Stmt& s) {
             Line("if (" + test.text + ") {");
         } else {
             // An ELSEIF's test runs after the body above: it marks its own line.
-            --m_depth;
             Line("} else if (" + MarkedTest(b.range, test) + ") {");
-            ++m_depth;
         }
         Body(b.body);
         if (i + 1 == s.branches.size()) {
@@ -837,19 +854,14 @@ void Emitter::Select(const Stmt& s) {
         if (i == 0) {
             Line("if (" + cond + ") {");
         } else {
-            --m_depth;
             Line("} else if (" + cond + ") {");
-            ++m_depth;
         }
         Body(c.body);
     }
     if (s.hasElse) {
-        --m_depth;
         Line("} else {");
-        ++m_depth;
         Body(s.elseBody);
     }
-    --m_depth;
     Line("}");
     --m_depth;
     Line("}");
