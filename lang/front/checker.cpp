@@ -206,6 +206,25 @@ const char* OpSpelling(Op op) {
     return "?";
 }
 
+// "i", "i, j", ... for an element of that rank.
+std::string IndexNames(int rank) {
+    static const char* kNames[] = {"i", "j", "k", "l", "m", "n", "o", "p"};
+    std::string out;
+    for (int d = 0; d < rank && d < 8; ++d) out += std::string(d ? ", " : "") + kNames[d];
+    return out;
+}
+
+// The first part of a non-constant expression that makes it so.
+const Expr* FirstNonConstant(const Expr& e) {
+    if (e.isConstant) return nullptr;
+    if (e.kind == ExprKind::Unary || e.kind == ExprKind::Binary || e.kind == ExprKind::Paren) {
+        for (const auto& a : e.args) {
+            if (const Expr* found = a ? FirstNonConstant(*a) : nullptr) return found;
+        }
+    }
+    return &e;
+}
+
 const Expr* Unparen(const Expr* e) {
     while (e && e->kind == ExprKind::Paren && !e->args.empty()) e = e->args[0].get();
     return e;
@@ -667,8 +686,9 @@ private:
                 for (auto& size : d.sizes) {
                     TypeRef t = Number(*size, "an array size");
                     if (t.kind == Kind::Num && !size->isConstant) {
-                        Diagnostic& e = m_diags.Error(
-                            size->range, "the size of GLOBAL " + d.name + " is not a constant");
+                        Diagnostic& e =
+                            m_diags.Error(NonConstantRange(*size),
+                                          "the size of GLOBAL " + d.name + " is not a constant");
                         e.help.push_back("declare it `GLOBAL " + d.name + "(" +
                                          std::string(d.sizes.size() - 1, ',') +
                                          ")` and DIM it in the program");
@@ -679,9 +699,9 @@ private:
                     if (!d.symbol || t.kind == Kind::Error) continue;
                     if (!Assignable(d.symbol->type, t, d.init->range, d.name)) continue;
                     if (!d.init->isConstant) {
-                        Diagnostic& e =
-                            m_diags.Error(d.init->range, "the initial value of GLOBAL " + d.name +
-                                                             " is not a constant");
+                        Diagnostic& e = m_diags.Error(
+                            NonConstantRange(*d.init),
+                            "the initial value of GLOBAL " + d.name + " is not a constant");
                         e.help.push_back(kConstantHelp);
                         e.help.push_back("give it its value in the program: `" + d.name +
                                          " = ...`");
@@ -725,8 +745,8 @@ private:
             return;
         }
         if (!d.init->isConstant) {
-            Diagnostic& e =
-                m_diags.Error(d.init->range, "the value of CONST " + d.name + " is not a constant");
+            Diagnostic& e = m_diags.Error(NonConstantRange(*d.init),
+                                          "the value of CONST " + d.name + " is not a constant");
             e.help.push_back(kConstantHelp);
             s.type = Make(Kind::Error);
             return;
@@ -777,7 +797,7 @@ private:
                 return;
             }
             if (!st.value->isConstant) {
-                Diagnostic& d = m_diags.Error(st.value->range,
+                Diagnostic& d = m_diags.Error(NonConstantRange(*st.value),
                                               "the value of SETTING " + key + " is not a constant");
                 d.help.push_back(kConstantHelp);
                 return;
@@ -796,7 +816,8 @@ private:
                     m_diags.Error(item->range,
                                   "a DATA item is a number or text, not " + KindPhrase(t));
                 } else if (!item->isConstant) {
-                    Diagnostic& d = m_diags.Error(item->range, "a DATA item must be a constant");
+                    Diagnostic& d =
+                        m_diags.Error(NonConstantRange(*item), "a DATA item must be a constant");
                     d.help.push_back(kConstantHelp);
                 }
             }
@@ -947,16 +968,21 @@ private:
         }
         if (target.kind == Kind::Record) {
             Diagnostic& d = m_diags.Error(range, "cannot assign " + KindPhrase(value) + " to " +
-                                                     name + ", " + KindPhrase(target));
+                                                     name + ", which is " + KindPhrase(target));
             if (value.kind != Kind::Record) {
                 d.help.push_back("assign its fields: `" + name + ".field = ...`");
             }
             return false;
         }
         Diagnostic& d = m_diags.Error(range, "cannot assign " + KindPhrase(value) + " to " + name +
-                                                 ", " + KindPhrase(target));
+                                                 ", which is " + KindPhrase(target));
         ConversionHelp(d, target.kind, value.kind);
         return false;
+    }
+
+    static SourceRange NonConstantRange(const Expr& e) {
+        const Expr* part = FirstNonConstant(e);
+        return part ? part->range : e.range;
     }
 
     void ConversionHelp(Diagnostic& d, Kind want, Kind got) {
@@ -983,6 +1009,7 @@ private:
 
     void CheckLocal(Stmt& st) {
         for (VarDecl& d : st.decls) {
+            int errors = m_diags.ErrorCount();
             TypeRef t = DeclType(d.name, d.typeName, d.typeRange, d.rank);
             for (auto& size : d.sizes) Number(*size, "an array size");
             if (d.init) {
@@ -994,7 +1021,8 @@ private:
             s->type = t;
             if (DeclareLocal(s)) {
                 d.symbol = s;
-                m_scope->locals.push_back(s);
+                // A declaration already reported is not warned about as well.
+                if (m_diags.ErrorCount() == errors) m_scope->locals.push_back(s);
             }
         }
     }
@@ -1108,7 +1136,8 @@ private:
         if (st.step) {
             TypeRef t = Number(*st.step, "a STEP");
             if (t.kind == Kind::Num && st.step->isConstant && st.step->constValue == 0) {
-                Diagnostic& d = m_diags.Error(st.step->range, "'STEP' 0 never ends the loop");
+                Diagnostic& d =
+                    m_diags.Error(st.step->range, "a FOR loop with 'STEP' 0 never ends");
                 d.help.push_back("use a WHILE loop to repeat without counting");
             }
         }
@@ -1176,8 +1205,7 @@ private:
         } else if (IsArrayKind(t.kind)) {
             const Expr* base = Unparen(&e);
             Diagnostic& d = m_diags.Error(e.range, base->text + " is an array, not a value");
-            d.help.push_back("an element is `" + base->text + "(" +
-                             std::string(static_cast<std::size_t>(t.rank - 1), ',') + ")`");
+            d.help.push_back("an element is `" + base->text + "(" + IndexNames(t.rank) + ")`");
             e.type = Make(Kind::Error);
         }
         return e.type;
@@ -1212,7 +1240,7 @@ private:
                 break;
             case ExprKind::Bool:
                 e.type = Make(Kind::Num);
-                SetNum(e, e.number);
+                SetNum(e, e.text.empty() ? e.number : Fold(e.text) == "true" ? 1 : 0);
                 break;
             case ExprKind::String:
                 e.type = Make(Kind::Str);
@@ -1308,34 +1336,10 @@ private:
             return;
         }
         if (const Command* c = FindCommand(e.text)) {
-            if (StatementWord(e)) return;
             CheckCommandCall(e, *c);
             return;
         }
         Undeclared(e, e.text, false);
-    }
-
-    // MOD, DIM and END: the headers have them, the language writes them
-    // otherwise. True when reported.
-    bool StatementWord(Expr& e) {
-        std::string folded = Fold(e.text);
-        if (folded == "mod") {
-            Diagnostic& d = m_diags.Error(e.range, "MOD is an operator, not a function");
-            d.help.push_back("write `a MOD b`");
-        } else if (folded == "dim") {
-            Diagnostic& d = m_diags.Error(e.range, "DIM is a statement, not a function");
-            d.help.push_back("write `DIM a(n)` on a line of its own");
-        } else if (folded == "end") {
-            Diagnostic& d = m_diags.Error(e.range, "END is a statement, not a function");
-            d.help.push_back("write `END` on a line of its own");
-        } else {
-            return false;
-        }
-        for (auto& a : e.args) {
-            if (a) Raw(*a);
-        }
-        e.type = Make(Kind::Error);
-        return true;
     }
 
     void ResolveCall(Expr& e) {
@@ -1365,7 +1369,6 @@ private:
             }
             return;
         }
-        if (StatementWord(e)) return;
         if (IsBuiltinName(Fold(e.text))) {
             CheckBuiltin(e);
             return;
@@ -1687,9 +1690,7 @@ private:
                 }
                 Diagnostic& d = m_diags.Error(
                     e.range, std::string("no form of ") + c.name + " takes (" + list + ")");
-                for (const CommandOverload* o : sameCount) {
-                    if (o->declaration) d.help.push_back(std::string("`") + o->declaration + "`");
-                }
+                if (!usage.empty()) d.help.push_back("usage: " + usage);
             }
             e.type = Make(Kind::Error);
             return;
