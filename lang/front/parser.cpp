@@ -176,6 +176,7 @@ public:
         auto module = std::make_unique<Module>();
         module->file = m_file.Id();
         m_stack.push_back(Open{Blk::File, SourceRange{}, ""});
+        FindLastClosers();
         for (std::size_t guard = 0; guard <= m_toks.size(); ++guard) {
             m_unwinding = false;  // nothing is open here
             SkipSeps();
@@ -234,6 +235,15 @@ private:
     // A mistake at the current token; a token the lexer could not read gives its own message.
     Diagnostic& ErrorHere(std::string message) {
         Token& t = m_toks[m_pos];
+        if (t.kind == Tok::Newline && !m_stmtError) {
+            // The line ended too early: what follows on the next line is part of this mistake.
+            m_dangling = true;
+            bool expression = message.rfind("expected an expression", 0) == 0;
+            Diagnostic& d = Error(t.range, std::move(message));
+            if (expression)
+                d.help.push_back("a statement continues on the next line only after ` _`");
+            return d;
+        }
         if (!t.error.empty() && !t.reported) {
             t.reported = true;
             Diagnostic& d = Error(t.range, t.error);
@@ -413,6 +423,13 @@ private:
     // The block `open` ends without its closer, at the current token: one
     // message for all blocks the closer of an enclosing one ends.
     void Unclosed(const Open& open) {
+        if (m_forced) {
+            // A stray closer stood for this block's own, already reported.
+            m_forced = false;
+            TakeCloser();
+            SkipToStatementEnd();
+            return;
+        }
         if (m_unwinding) return;
         m_unwinding = true;
         int count = 1;
@@ -435,6 +452,55 @@ private:
         if (!closer.empty()) d.help.push_back("close it with `" + closer + "`");
     }
 
+    // The closer that ends a block of this kind in the file's text.
+    static Closer EndOf(Blk kind) {
+        switch (kind) {
+            case Blk::If:
+                return Closer::EndIf;
+            case Blk::While:
+                return Closer::Wend;
+            case Blk::Repeat:
+                return Closer::Until;
+            case Blk::For:
+                return Closer::Next;
+            case Blk::Select:
+                return Closer::EndSelect;
+            case Blk::Function:
+                return Closer::EndFunction;
+            default:
+                return Closer::None;
+        }
+    }
+
+    // The last token of each kind of closer, for the stray closer that stands
+    // for the innermost block's own (REPEAT ... WEND).
+    void FindLastClosers() {
+        std::size_t keep = m_pos;
+        for (m_pos = 0; m_pos < m_toks.size(); ++m_pos) {
+            m_lastCloser[static_cast<int>(CloserAt())] = m_pos;
+        }
+        m_pos = keep;
+    }
+
+    // A stray closer where the innermost block's own closer never comes: it is
+    // taken as that closer, with one message.
+    bool StrayEndsBlock(Closer c) {
+        const Open& top = m_stack.back();
+        Closer mine = EndOf(top.kind);
+        if (mine == Closer::None || m_lastCloser[static_cast<int>(mine)] > m_pos) return false;
+        m_stmtError = false;
+        int count = 1;
+        CloserAt(&count);
+        std::string word = Upper(Cur().text);
+        if (count == 2) word += " " + Upper(Peek().text);
+        Diagnostic& d = Error(CloserRange(count), "'" + word + "' without '" + OpenerOf(c) + "'");
+        d.notes.push_back({top.range, std::string("'") + top.keyword + "' opened here"});
+        d.help.push_back(std::string("close the '") + top.keyword + "' with `" +
+                         CloserOf(top.kind) + "`");
+        m_forced = true;
+        return true;
+    }
+
     // A closer that no open block takes: one message, and the statement is skipped.
     void Stray(Closer c) {
         m_stmtError = false;
@@ -455,7 +521,7 @@ private:
             if (c != Closer::None) {
                 bool taken = false;
                 for (const Open& o : m_stack) taken = taken || Accepts(o.kind, c);
-                if (taken) return;
+                if (taken || StrayEndsBlock(c)) return;
                 Stray(c);
                 continue;
             }
@@ -464,13 +530,6 @@ private:
             if (s) out.stmts.push_back(std::move(s));
             if (m_pos == before) Advance();
         }
-    }
-
-    // A block statement's body: its opener pushed while the body is read.
-    void Body(Blk kind, const Stmt& s, const char* keyword, Block& out) {
-        m_stack.push_back(Open{kind, s.range, keyword});
-        ParseBlock(out);
-        m_stack.pop_back();
     }
 
     bool TooDeep(const Token& t) {
@@ -492,8 +551,17 @@ private:
         return false;
     }
 
+    static bool StartsStatement(Tok kind) { return kind == Tok::Name || kind >= Tok::KwAnd; }
+
     StmtPtr ParseStatement() {
         m_stmtError = false;
+        bool dangling = m_dangling;
+        m_dangling = false;
+        if (dangling && Cur().lineStart && !StartsStatement(Cur().kind)) {
+            m_stmtError = true;  // the rest of a line that ended too early
+            SkipToStatementEnd();
+            return nullptr;
+        }
         if (Is(Tok::Number) && Cur().lineStart) {
             Diagnostic& d = m_diags.Error(Cur().range, "line numbers are not part of Tarnex BASIC");
             d.help.push_back("leave the number out; use a loop, IF or a FUNCTION instead of jumps");
@@ -1420,6 +1488,9 @@ private:
     int m_exprDepth = 0;
     bool m_stmtError = false;  // the current statement has had its message
     bool m_unwinding = false;  // an enclosing block's closer is closing open blocks
+    bool m_forced = false;     // a stray closer ends the innermost block (reported)
+    bool m_dangling = false;   // the last statement's line ended too early
+    std::size_t m_lastCloser[static_cast<int>(Closer::Function) + 1] = {};
     std::size_t m_seedStart = 0;
     Diagnostic m_scratch;
 };
