@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -648,6 +650,92 @@ TEST(ParseStmt, RangesOfStatementsNamesAndClosers) {
     EXPECT_EQ(at(s[2]->nameRange), "5:10+2");
     EXPECT_EQ(at(s[2]->params[0].range), "5:13+1");
     EXPECT_EQ(at(s[2]->endRange), "6:1+11");
+}
+
+// ---- program loading
+
+// A reader over files in memory that counts what it was asked for.
+struct CountingReader {
+    langtest::Files files;
+    std::map<std::string, int> reads;
+
+    tbas::FileReader Reader() {
+        return [this](const std::string& path) -> std::optional<std::string> {
+            ++reads[path];
+            auto it = files.find(path);
+            if (it == files.end()) return std::nullopt;
+            return it->second;
+        };
+    }
+};
+
+// The first message of the program with this text, or "" when none has it.
+std::string MessageWith(const tbas::Program& program, const std::string& part) {
+    for (const auto& d : program.diags.All()) {
+        if (d.message.find(part) != std::string::npos) return d.message;
+    }
+    return "";
+}
+
+TEST(LoadProgram, IncludesDepthFirstEachFileOnce) {
+    CountingReader r;
+    r.files = {
+        {"game/main.tbas", "INCLUDE \"lib/a.tbas\"\nINCLUDE \"b.tbas\"\n"},
+        {"game/lib/a.tbas", "INCLUDE \"../b.tbas\"\nINCLUDE \"./c.tbas\"\n"},
+        {"game/b.tbas", "INCLUDE \"main.tbas\"\nCONST k = 1\n"},
+        {"game/lib/c.tbas", "INCLUDE \"..\\b.tbas\"\n"},
+    };
+    auto program = tbas::Analyse("game/main.tbas", r.Reader());
+    ASSERT_EQ(program->sources.Count(), 4);
+    ASSERT_EQ(program->modules.size(), 4u);
+    const char* const display[] = {"main.tbas", "lib/a.tbas", "b.tbas", "lib/c.tbas"};
+    for (int id = 1; id <= 4; ++id) {
+        EXPECT_EQ(program->modules[static_cast<std::size_t>(id - 1)]->file, id);
+        EXPECT_EQ(program->sources.File(id).Display(), display[id - 1]);
+    }
+    for (const auto& [path, count] : r.reads) EXPECT_EQ(count, 1) << path;
+    auto included = [&](int file, std::size_t stmt) {
+        return program->modules[static_cast<std::size_t>(file - 1)]->stmts[stmt]->includedFile;
+    };
+    EXPECT_EQ(included(1, 0), 2);  // lib/a.tbas
+    EXPECT_EQ(included(2, 0), 3);  // b.tbas, read from lib/a.tbas
+    EXPECT_EQ(included(3, 0), 1);  // back to the main file: nothing read
+    EXPECT_EQ(included(2, 1), 4);  // lib/c.tbas
+    EXPECT_EQ(included(4, 0), 3);  // b.tbas again, written with '\'
+    EXPECT_EQ(included(1, 1), 3);  // b.tbas again
+}
+
+TEST(LoadProgram, FilesThatCannotBeRead) {
+    auto program = langtest::AnalyseSources({{"main.tbas", "x = 1\nINCLUDE \"gone.tbas\"\n"}});
+    const tbas::Diagnostic* missing = nullptr;
+    for (const auto& d : program->diags.All()) {
+        if (d.message == "cannot read \"gone.tbas\": no such file") missing = &d;
+    }
+    ASSERT_NE(missing, nullptr) << Messages(*program);
+    EXPECT_EQ(missing->range.begin.line, 2);
+    EXPECT_EQ(missing->range.begin.col, 9);
+    EXPECT_EQ(program->Main().stmts[1]->includedFile, 0);
+
+    // A main file that cannot be read is one message without a position.
+    auto none = tbas::Analyse("nothing.tbas", langtest::MemoryReader({}));
+    ASSERT_FALSE(none->diags.All().empty());
+    EXPECT_EQ(none->diags.All()[0].range.begin.file, 0);
+    std::string out = Messages(*none);
+    EXPECT_EQ(out.substr(0, out.find('\n')), "error: cannot read \"nothing.tbas\": no such file");
+    ASSERT_EQ(none->modules.size(), 1u);
+    EXPECT_TRUE(none->Main().stmts.empty());
+}
+
+// A mistake in an included file names that file as the main file's folder sees it.
+TEST(LoadProgram, MessagesNameTheIncludedFile) {
+    auto program = langtest::AnalyseSources({
+        {"main.tbas", "INCLUDE \"lib/util.tbas\"\n"},
+        {"lib/util.tbas", "CONST k = (1\n"},
+    });
+    EXPECT_NE(Messages(*program).find("lib/util.tbas:1:13: error: expected ')'\nCONST k = (1\n"),
+              std::string::npos)
+        << Messages(*program);
+    EXPECT_EQ(MessageWith(*program, "cannot read"), "");
 }
 
 }  // namespace
