@@ -569,12 +569,22 @@ Code Emitter::Compare(const Expr& e) {
     return {At(Number(a), prec + 1) + " " + op + " " + At(Number(b), prec + 1), prec};
 }
 
+// A comparison, AND, OR or NOT (through parentheses): a condition of its own.
+bool IsLogical(const Expr& e) {
+    if (e.kind == ExprKind::Paren) return IsLogical(*e.args[0]);
+    if (e.kind == ExprKind::Unary) return e.op == Op::Not;
+    return e.kind == ExprKind::Binary && e.op >= Op::Or && e.op <= Op::Ge;
+}
+
 // A C++ condition (bool) of a number: comparisons and AND/OR directly, any
 // other number against 0.
 Code Emitter::Condition(const Expr& e) {
     if (e.kind == ExprKind::Paren) return Condition(*e.args[0]);
     if (e.kind == ExprKind::Unary && e.op == Op::Not) {
-        return {"!" + At(Condition(*e.args[0]), kUnary), kUnary};
+        const Expr& in = *e.args[0];
+        // NOT of a plain number: the number against 0.
+        if (!IsLogical(in)) return {At(Number(in), kRelational) + " == 0", kEquality};
+        return {"!" + At(Condition(in), kUnary), kUnary};
     }
     if (e.kind == ExprKind::Binary) {
         switch (e.op) {
