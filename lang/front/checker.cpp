@@ -445,7 +445,8 @@ private:
                 if (it != fields.end()) {
                     Diagnostic& d = m_diags.Error(
                         field.range, field.name + " is already a field of " + type->name);
-                    d.notes.push_back({it->second.decl->range, field.name + " declared here"});
+                    d.notes.push_back(
+                        {it->second.decl->range, it->second.decl->name + " declared here"});
                     continue;
                 }
                 fields[key] = {DeclType(field.name, field.typeName, field.typeRange, 0), &field};
@@ -697,7 +698,7 @@ private:
                 if (d.init) {
                     TypeRef t = Value(*d.init);
                     if (!d.symbol || t.kind == Kind::Error) continue;
-                    if (!Assignable(d.symbol->type, t, d.init->range, d.name)) continue;
+                    if (!Assignable(d.symbol->type, t, Whole(*d.init), d.name)) continue;
                     if (!d.init->isConstant) {
                         Diagnostic& e = m_diags.Error(
                             NonConstantRange(*d.init),
@@ -740,7 +741,7 @@ private:
             s.type = Make(Kind::Error);
             return;
         }
-        if (!Assignable(s.type, t, d.init->range, d.name)) {
+        if (!Assignable(s.type, t, Whole(*d.init), d.name)) {
             s.type = Make(Kind::Error);
             return;
         }
@@ -791,7 +792,7 @@ private:
             if (t.kind == Kind::Error) return;
             if (t.kind != it->second) {
                 Diagnostic& d = m_diags.Error(
-                    st.value->range,
+                    Whole(*st.value),
                     key + " must be " + KindPhrase(Make(it->second)) + ", not " + KindPhrase(t));
                 ConversionHelp(d, it->second, t.kind);
                 return;
@@ -813,7 +814,7 @@ private:
                 TypeRef t = Value(*item);
                 if (t.kind == Kind::Error) continue;
                 if (!IsValueKind(t.kind)) {
-                    m_diags.Error(item->range,
+                    m_diags.Error(Whole(*item),
                                   "a DATA item is a number or text, not " + KindPhrase(t));
                 } else if (!item->isConstant) {
                     Diagnostic& d =
@@ -855,7 +856,7 @@ private:
                     if (!target) continue;
                     TypeRef t = Target(*target);
                     if (t.kind != Kind::Error && !IsValueKind(t.kind)) {
-                        m_diags.Error(target->range,
+                        m_diags.Error(Whole(*target),
                                       "READ reads a number or text, not " + KindPhrase(t));
                     }
                 }
@@ -945,6 +946,14 @@ private:
 
     void CheckAssign(Stmt& st) {
         TypeRef target = st.target ? Target(*st.target) : Make(Kind::Error);
+        if (IsArrayKind(target.kind)) {
+            if (st.expr) Raw(*st.expr);
+            Diagnostic& d = m_diags.Error(st.target->range,
+                                          st.target->text + " is an array and cannot be assigned");
+            d.help.push_back("assign its elements, `" + st.target->text + "(" +
+                             IndexNames(target.rank) + ") = ...`, or DIM it anew");
+            return;
+        }
         TypeRef value = st.expr ? Value(*st.expr) : Make(Kind::Error);
         if (target.kind == Kind::Error || value.kind == Kind::Error) return;
         const Expr* base = Unparen(st.target.get());
@@ -980,9 +989,9 @@ private:
         return false;
     }
 
-    static SourceRange NonConstantRange(const Expr& e) {
+    SourceRange NonConstantRange(const Expr& e) {
         const Expr* part = FirstNonConstant(e);
-        return part ? part->range : e.range;
+        return Whole(part ? *part : e);
     }
 
     void ConversionHelp(Diagnostic& d, Kind want, Kind got) {
@@ -1014,7 +1023,7 @@ private:
             for (auto& size : d.sizes) Number(*size, "an array size");
             if (d.init) {
                 TypeRef v = Value(*d.init);
-                Assignable(t, v, d.init->range, d.name);
+                Assignable(t, v, Whole(*d.init), d.name);
             }
             Symbol* s = NewSymbol(SymbolKind::Local, d.name, d.range, &st);
             s->function = m_scope->fn;
@@ -1137,7 +1146,7 @@ private:
             TypeRef t = Number(*st.step, "a STEP");
             if (t.kind == Kind::Num && st.step->isConstant && st.step->constValue == 0) {
                 Diagnostic& d =
-                    m_diags.Error(st.step->range, "a FOR loop with 'STEP' 0 never ends");
+                    m_diags.Error(Whole(*st.step), "a FOR loop with 'STEP' 0 never ends");
                 d.help.push_back("use a WHILE loop to repeat without counting");
             }
         }
@@ -1149,7 +1158,8 @@ private:
     void CheckSelect(Stmt& st) {
         TypeRef v = st.value ? Value(*st.value) : Make(Kind::Error);
         if (v.kind != Kind::Error && !IsValueKind(v.kind)) {
-            m_diags.Error(st.value->range, "SELECT compares numbers or text, not " + KindPhrase(v));
+            m_diags.Error(Whole(*st.value),
+                          "SELECT compares numbers or text, not " + KindPhrase(v));
             v = Make(Kind::Error);
         }
         ++m_scope->selects;
@@ -1162,8 +1172,8 @@ private:
                         continue;
                     }
                     Diagnostic& d =
-                        m_diags.Error(e->range, "this CASE value is " + KindPhrase(t) +
-                                                    ", but the SELECT value is " + KindPhrase(v));
+                        m_diags.Error(Whole(*e), "this CASE value is " + KindPhrase(t) +
+                                                     ", but the SELECT value is " + KindPhrase(v));
                     ConversionHelp(d, v.kind, t.kind);
                 }
             }
@@ -1186,8 +1196,9 @@ private:
         const Stmt& fn = *m_scope->fn;
         Kind want = IsTextName(fn.name) ? Kind::Str : Kind::Num;
         if (t.kind == want) return;
-        Diagnostic& d = m_diags.Error(st.expr->range, fn.name + " gives " + KindPhrase(Make(want)) +
-                                                          ": RETURN cannot give " + KindPhrase(t));
+        Diagnostic& d =
+            m_diags.Error(Whole(*st.expr), fn.name + " gives " + KindPhrase(Make(want)) +
+                                               ": RETURN cannot give " + KindPhrase(t));
         ConversionHelp(d, want, t.kind);
     }
 
@@ -1200,7 +1211,7 @@ private:
         if (t.kind == Kind::Void) {
             const Expr* base = Unparen(&e);
             std::string name = base->command ? base->command->name : base->text;
-            m_diags.Error(e.range, name + " gives no value");
+            m_diags.Error(Whole(e), name + " gives no value");
             e.type = Make(Kind::Error);
         } else if (IsArrayKind(t.kind)) {
             const Expr* base = Unparen(&e);
@@ -1215,7 +1226,7 @@ private:
         TypeRef t = Value(e);
         if (t.kind == Kind::Error || t.kind == Kind::Num) return t;
         Diagnostic& d =
-            m_diags.Error(e.range, std::string(what) + " must be a number, not " + KindPhrase(t));
+            m_diags.Error(Whole(e), std::string(what) + " must be a number, not " + KindPhrase(t));
         ConversionHelp(d, Kind::Num, t.kind);
         return Make(Kind::Error);
     }
@@ -1224,7 +1235,7 @@ private:
         TypeRef t = Value(e);
         if (t.kind == Kind::Error || t.kind == Kind::Num) return t;
         Diagnostic& d =
-            m_diags.Error(e.range, "a condition must be a number, not " + KindPhrase(t));
+            m_diags.Error(Whole(e), "a condition must be a number, not " + KindPhrase(t));
         if (t.kind == Kind::Str) d.help.push_back("compare it: `t$ <> \"\"`");
         return Make(Kind::Error);
     }
@@ -1393,14 +1404,44 @@ private:
         }
     }
 
+    // The columns of a whole expression, from its first token to its last,
+    // when they are on one line; else its first token.
+    SourceRange Whole(const Expr& e) {
+        const Expr* first = &e;
+        while ((first->kind == ExprKind::Binary || first->kind == ExprKind::Field) &&
+               !first->args.empty() && first->args[0]) {
+            first = first->args[0].get();
+        }
+        const Expr* last = &e;
+        while ((last->kind == ExprKind::Binary || last->kind == ExprKind::Unary) &&
+               !last->args.empty() && last->args.back()) {
+            last = last->args.back().get();
+        }
+        SourceRange begin = first->range;
+        SourceRange end =
+            last->kind == ExprKind::Paren ? ParenSpan(last->range, 0) : CallSpan(*last);
+        if (begin.begin.file != end.begin.file || begin.begin.line != end.begin.line ||
+            end.begin.col < begin.begin.col) {
+            return begin;
+        }
+        begin.length = end.begin.col + end.length - begin.begin.col;
+        return begin;
+    }
+
     // The range of a call from its name to its closing parenthesis, when that
     // is on the same line.
     SourceRange CallSpan(const Expr& e) {
-        SourceRange r = e.range;
-        if (!e.parens || r.begin.file < 1 || r.begin.file > m_program.sources.Count()) return r;
+        if (!e.parens) return e.range;
+        return ParenSpan(e.range, e.range.length);
+    }
+
+    // From `r` to the parenthesis that closes the one at or after `skip`
+    // columns into it, on the same line.
+    SourceRange ParenSpan(SourceRange r, int skip) {
+        if (r.begin.file < 1 || r.begin.file > m_program.sources.Count()) return r;
         std::string_view line = m_program.sources.File(r.begin.file).Line(r.begin.line);
         std::size_t start = static_cast<std::size_t>(r.begin.col > 0 ? r.begin.col - 1 : 0);
-        std::size_t i = start + static_cast<std::size_t>(r.length);
+        std::size_t i = start + static_cast<std::size_t>(skip);
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
         if (i >= line.size() || line[i] != '(') return r;
         int depth = 0;
@@ -1494,9 +1535,9 @@ private:
             if (IsArrayKind(want.kind)) {
                 if (!IsWholeArray(arg) || got.kind != want.kind || got.rank != want.rank) {
                     Diagnostic& d =
-                        m_diags.Error(arg.range, which + " must be " + KindPhrase(want) + " of " +
-                                                     Plural(want.rank, "dimension", "dimensions") +
-                                                     ", not " + ArgPhrase(got));
+                        m_diags.Error(Whole(arg), which + " must be " + KindPhrase(want) + " of " +
+                                                      Plural(want.rank, "dimension", "dimensions") +
+                                                      ", not " + ArgPhrase(got));
                     d.notes.push_back({p.range, p.name + " declared here"});
                 }
                 continue;
@@ -1505,21 +1546,21 @@ private:
             if (want.kind == Kind::Record) {
                 if (got.kind != Kind::Record || got.record != want.record) {
                     Diagnostic& d =
-                        m_diags.Error(arg.range, which + " must be " + KindPhrase(want) + ", not " +
-                                                     KindPhrase(got));
+                        m_diags.Error(Whole(arg), which + " must be " + KindPhrase(want) +
+                                                      ", not " + KindPhrase(got));
                     d.notes.push_back({p.range, p.name + " declared here"});
                 }
                 continue;
             }
             if (got.kind != want.kind) {
-                Diagnostic& d = m_diags.Error(
-                    arg.range, which + " must be " + KindPhrase(want) + ", not " + KindPhrase(got));
+                Diagnostic& d = m_diags.Error(Whole(arg), which + " must be " + KindPhrase(want) +
+                                                              ", not " + KindPhrase(got));
                 ConversionHelp(d, want.kind, got.kind);
                 continue;
             }
             if (p.byref && !IsPlace(arg)) {
-                Diagnostic& d = m_diags.Error(
-                    arg.range, which + " must be a variable: it receives " + p.name + " (BYREF)");
+                Diagnostic& d = m_diags.Error(Whole(arg), which + " must be a variable: BYREF " +
+                                                              p.name + " receives a value");
                 d.notes.push_back({p.range, p.name + " declared here"});
             }
         }
@@ -1560,9 +1601,9 @@ private:
         e.type = Make(val ? Kind::Num : Kind::Str);
         TypeRef got = kinds[0];
         if (got.kind == Kind::Error || got.kind == want) return;
-        Diagnostic& d = m_diags.Error(e.args[0]->range, "argument 1 of " + e.text + " must be " +
-                                                            KindPhrase(Make(want)) + ", not " +
-                                                            KindPhrase(got));
+        Diagnostic& d = m_diags.Error(Whole(*e.args[0]), "argument 1 of " + e.text + " must be " +
+                                                             KindPhrase(Make(want)) + ", not " +
+                                                             KindPhrase(got));
         if (val && got.kind == Kind::Num) d.help.push_back("it is a number already");
         if (!val && got.kind == Kind::Str) d.help.push_back("it is text already");
         e.type = Make(Kind::Error);
@@ -1678,8 +1719,8 @@ private:
                         break;
                     }
                     Diagnostic& d = m_diags.Error(
-                        arg.range, "argument " + std::to_string(k + 1) + " of " + c.name +
-                                       " must be " + KindPhrase(want) + ", not " + KindPhrase(t));
+                        Whole(arg), "argument " + std::to_string(k + 1) + " of " + c.name +
+                                        " must be " + KindPhrase(want) + ", not " + KindPhrase(t));
                     ConversionHelp(d, want.kind, t.kind);
                     break;
                 }
@@ -1705,12 +1746,12 @@ private:
             bool array = p.kind == ParamKind::NumArray || p.kind == ParamKind::StrArray;
             bool ref = p.kind == ParamKind::NumRef || p.kind == ParamKind::StrRef;
             if (array && !IsWholeArray(arg)) {
-                m_diags.Error(arg.range, "argument " + std::to_string(k + 1) + " of " + c.name +
-                                             " must be an array: write its name alone");
+                m_diags.Error(Whole(arg), "argument " + std::to_string(k + 1) + " of " + c.name +
+                                              " must be an array: write its name alone");
             } else if (ref && !IsPlace(arg)) {
-                m_diags.Error(arg.range, "argument " + std::to_string(k + 1) + " of " + c.name +
-                                             " must be a variable: it receives the " +
-                                             (p.name ? p.name : "result"));
+                m_diags.Error(Whole(arg), "argument " + std::to_string(k + 1) + " of " + c.name +
+                                              " must be a variable: it receives the " +
+                                              (p.name ? p.name : "result"));
             }
         }
     }
