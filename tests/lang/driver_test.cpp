@@ -167,6 +167,13 @@ TEST(Driver, BuildCompilesOnlyWhatChanged) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(Lines(ReadFile(dir + "out.txt")), std::vector<std::string>{"12"});
 
+    // A new function changes the program's header: the unit that includes it
+    // but did not change itself is compiled again too.
+    WriteFile(dir + "lib.tbas",
+              ReadFile(dir + "lib.tbas") + "FUNCTION Unused(x)\n    RETURN x\nENDFUNCTION\n");
+    EXPECT_EQ(Tarnexc(dir, "build main.tbas").out, "built ./main (2 units, 2 compiled)\n");
+    EXPECT_EQ(TimeOf(debug + "main.cpp"), mainUnit);
+
     // A release build has a folder of its own and leaves the development build as it was.
     Outcome release = Tarnexc(dir, "build main.tbas --release -o fast");
     EXPECT_EQ(release.out, "built ./fast (2 units, 2 compiled)\n");
@@ -212,6 +219,7 @@ TEST(Driver, EmitWritesTheUnitsTheHeaderAndACMakeProjectOnThePackage) {
          {"find_package(Tarnex REQUIRED)", "main.cpp", "lib.cpp", "Tarnex::tarnex"})
         EXPECT_NE(cmake.find(part), std::string::npos) << part << " in\n" << cmake;
     EXPECT_FALSE(fs::exists(dir + "build")) << "emit compiles nothing";
+    EXPECT_EQ(cmake.find("program.h"), std::string::npos) << "the header is no source";
     // The development build's units track source lines; the release build's do not.
     EXPECT_NE(ReadFile(dir + "out/lib.cpp").find("__dLn"), std::string::npos);
     ASSERT_EQ(Tarnexc(dir, "emit main.tbas rel --release").status, 0);
@@ -225,14 +233,23 @@ TEST(Driver, ANativeFileIsCompiledAndLinkedAndItsOwnErrorsAreShown) {
               "PUTFILE \"out.txt\", 0, Helper(20)\n");
     WriteFile(dir + "helper.cpp",
               "#include \"program.h\"\n"
+              "#include \"helper.h\"\n"
               "namespace __TARNEX__ {\n"
-              "double Helper(double x) { return x + 1; }\n"
+              "double Helper(double x) { return x + kStep; }\n"
               "}\n");
+    WriteFile(dir + "helper.h", "constexpr double kStep = 1;\n");
     Outcome built = Tarnexc(dir, "run main.tbas");
     ASSERT_EQ(built.status, 0) << built.err;
     EXPECT_NE(built.err.find("(1 unit, 1 native file, 2 compiled)"), std::string::npos)
         << built.err;
     EXPECT_EQ(Lines(ReadFile(dir + "out.txt")), std::vector<std::string>{"21"});
+
+    // A header the NATIVE file includes is one of its inputs.
+    WriteFile(dir + "helper.h", "constexpr double kStep = 2;\n");
+    Outcome header = Tarnexc(dir, "run main.tbas");
+    EXPECT_NE(header.err.find("(1 unit, 1 native file, 1 compiled)"), std::string::npos)
+        << header.err;
+    EXPECT_EQ(Lines(ReadFile(dir + "out.txt")), std::vector<std::string>{"22"});
 
     WriteFile(dir + "helper.cpp", "double Helper(double x) { return x + ; }\n");
     Outcome broken = Tarnexc(dir, "build main.tbas");
