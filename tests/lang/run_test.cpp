@@ -75,7 +75,8 @@ Num(half + big + neg)
 
     {"TextJoinsAndComparisons",
      {{"main.tbas", R"(LOCAL n = 3, s$ = "ab"
-CONST greet$ = "hi"
+CONST greet$ = "hi", third$ = "x" + 1 / 3 + "|" + 2 ^ 40, before = "B" < "a"
+Txt(third$ + "|" + before)
 Txt("Run " + n)
 Txt(1 + 2 + "a")
 Txt("a" + 1 + 2)
@@ -94,8 +95,9 @@ Txt(CHR$(65) + CHR$(97))
 Txt("??=??/")
 Txt("caf" + CHR$(233) + "|" + "café")
 )"}},
-     {"Run 3", "3a", "a12", "x0.5|-2", "abcd", "hihi!", "abab", "ab6", "2.5|-0.5|0.3333333333",
-      "t1e+20", "13", "5", "4", "say \"hi\" \\ ok", "Aa", "?\?=?\?/", "caf\xe9|caf\xc3\xa9"}},
+     {"x0.3333333333|1.099511628e+12|1", "Run 3", "3a", "a12", "x0.5|-2", "abcd", "hihi!", "abab",
+      "ab6", "2.5|-0.5|0.3333333333", "t1e+20", "13", "5", "4", "say \"hi\" \\ ok", "Aa",
+      "?\?=?\?/", "caf\xe9|caf\xc3\xa9"}},
 
     {"ForLoops",
      {{"main.tbas", R"(LOCAL s, n, st, t$
@@ -463,6 +465,28 @@ Txt(x$ + obj.double$ + obj.int)
 Num(delete(10) + main())
 )"}},
      {"55", "td11", "123"}},
+
+    {"NativeFunctions",
+     {{"main.tbas", R"(NATIVE "native/helpers.cpp" FUNCTION Scaled(v, BYREF out, t$)
+NATIVE "native/helpers.cpp" FUNCTION Tag$(s$, a())
+GLOBAL a(2)
+LOCAL r
+a(1) = 7
+Num(Scaled(2, r, "abc") * 100 + r)
+Txt(Tag$("x", a))
+)"},
+      {"native/helpers.cpp", R"(#include <tarnex/tarnex.h>
+namespace __TARNEX__ {
+double Scaled(double v, double& out, WyStr t_Str) {
+    out = LEN(t_Str);
+    return v * 2;
+}
+WyStr Tag_Str(WyStr s_Str, WyIntArray& a) {
+    return s_Str + a(1);
+}
+}  // namespace __TARNEX__
+)"}},
+     {"403", "x7"}},
 
     {"SettingsReachWinMain",
      {{"main.tbas", R"(SETTING WIDTH = 320
