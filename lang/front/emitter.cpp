@@ -1100,7 +1100,8 @@ std::string Emitter::UnitStart(int file) const {
 
 EmittedProgram Emitter::Run() {
     EmittedProgram result;
-    if (m_program.modules.empty()) return result;
+    // Only a checked program without errors has every node the C++ needs.
+    if (m_program.modules.empty() || m_program.diags.HasErrors()) return result;
     CollectDeclarations();
 
     // One unit per source file, named after it; a second file of the same
