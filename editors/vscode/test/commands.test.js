@@ -77,3 +77,13 @@ test(
     assert.deepStrictEqual(tools.readConstants(tools.DEFAULT_RUNTIME), constants.sort());
   },
 );
+
+test("keywords: the grammar's keywords are the lexer's", () => {
+  const lexer = path.join(tools.DEFAULT_RUNTIME, '..', 'lang', 'front', 'lexer.cpp');
+  const text = fs.readFileSync(lexer, 'utf8');
+  const rows = [...text.matchAll(/^\s*\{"([A-Z]+)", Tok::Kw\w+\},/gm)].map((m) => m[1]);
+  assert.ok(rows.length > 0, `no keyword rows {"NAME", Tok::Kw...} in ${lexer}`);
+  const grammar = JSON.parse(fs.readFileSync(tools.GRAMMAR, 'utf8'));
+  const highlighted = grammar.repository.keywords.patterns.flatMap((p) => listed(p.match));
+  assert.deepStrictEqual(highlighted.sort(), rows.sort());
+});
