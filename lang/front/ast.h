@@ -214,8 +214,9 @@ struct Stmt {
 
     std::string name;  // For: the variable; Restore, Label, Setting, Type, Function, Native
     SourceRange nameRange;
-    std::string path;      // Include, Native: the text as written
-    int includedFile = 0;  // Include: the file number it read (0: not read)
+    std::string path;       // Include, Native: the text as written
+    SourceRange pathRange;  // Include, Native: the quoted path (Include: also nameRange)
+    int includedFile = 0;   // Include: the file number it read (0: not read)
 
     ExprPtr expr;            // Call: the call; Assign: the value; Return: the value
     ExprPtr target;          // Assign: a Name, Call (element) or Field expression

@@ -19,6 +19,7 @@ namespace {
 // How deep expressions and blocks may nest before the parser refuses.
 constexpr int kMaxExprDepth = 100;
 constexpr std::size_t kMaxBlockDepth = 100;
+constexpr int kMaxExprOps = 1000;  // operators and fields in one expression
 
 // The words that end a block (or a part of one), as the parser sees them.
 enum class Closer {
@@ -503,7 +504,8 @@ private:
 
     // A closer that no open block takes: one message, and the statement is skipped.
     void Stray(Closer c) {
-        m_stmtError = false;
+        m_stmtError = m_refused > 0;  // a refused block's closer passes quietly
+        if (m_refused > 0) --m_refused;
         int count = 1;
         CloserAt(&count);
         std::string word = Upper(Cur().text);
@@ -534,7 +536,9 @@ private:
 
     bool TooDeep(const Token& t) {
         if (m_stack.size() < kMaxBlockDepth) return false;
-        Error(t.range, "blocks are nested too deeply");
+        if (m_refused == 0) Error(t.range, "blocks are nested too deeply");
+        m_stmtError = true;
+        ++m_refused;  // its closer is passed over quietly
         return true;
     }
 
@@ -555,6 +559,7 @@ private:
 
     StmtPtr ParseStatement() {
         m_stmtError = false;
+        m_exprOps = 0;
         bool dangling = m_dangling;
         m_dangling = false;
         if (dangling && Cur().lineStart && !StartsStatement(Cur().kind)) {
@@ -742,7 +747,7 @@ private:
 
     // `.name` after an expression, as often as written.
     ExprPtr Fields(ExprPtr e) {
-        for (std::size_t guard = 0; guard <= m_toks.size() && Is(Tok::Dot); ++guard) {
+        for (std::size_t guard = 0; guard <= m_toks.size() && Is(Tok::Dot) && CountOp(); ++guard) {
             Advance();
             Token f = ExpectName("a field name");
             if (f.kind != Tok::Name) return MakeExpr(ExprKind::Error, f.range);
@@ -938,6 +943,7 @@ private:
                 if (Is(Tok::String)) {
                     s->path = Cur().value;
                     s->nameRange = Cur().range;
+                    s->pathRange = Cur().range;
                     Advance();
                 } else {
                     Expected("a file name in quotes");
@@ -951,6 +957,7 @@ private:
                     return s;
                 }
                 s->path = Cur().value;
+                s->pathRange = Cur().range;
                 Advance();
                 if (!Expect(Tok::KwFunction)) return s;
                 Token n = ExpectName("a function name");
@@ -1265,7 +1272,18 @@ private:
         int& depth;
     };
 
-    ExprPtr ParseExpr() { return ParseOr(nullptr); }
+    ExprPtr ParseExpr() {
+        if (m_exprDepth == 0) m_exprOps = 0;
+        return ParseOr(nullptr);
+    }
+
+    // One more operator or field in the current expression; past kMaxExprOps
+    // the expression is refused, so that no tree is too deep for later stages.
+    bool CountOp() {
+        if (++m_exprOps <= kMaxExprOps) return true;
+        if (m_exprOps == kMaxExprOps + 1) ErrorHere("the expression is too long");
+        return false;
+    }
 
     std::vector<ExprPtr> ParseArgs() {
         std::vector<ExprPtr> args;
@@ -1280,7 +1298,7 @@ private:
     // statement `NAME (a) + 1, b` reads `(a)` before it knows it is an argument.
     ExprPtr ParseOr(ExprPtr seed) {
         ExprPtr l = ParseAnd(std::move(seed));
-        for (std::size_t guard = 0; guard <= m_toks.size() && Is(Tok::KwOr); ++guard) {
+        for (std::size_t guard = 0; guard <= m_toks.size() && Is(Tok::KwOr) && CountOp(); ++guard) {
             SourceRange r = Cur().range;
             Advance();
             l = MakeBinary(Op::Or, r, std::move(l), ParseAnd(nullptr));
@@ -1290,7 +1308,8 @@ private:
 
     ExprPtr ParseAnd(ExprPtr seed) {
         ExprPtr l = ParseNot(std::move(seed));
-        for (std::size_t guard = 0; guard <= m_toks.size() && Is(Tok::KwAnd); ++guard) {
+        for (std::size_t guard = 0; guard <= m_toks.size() && Is(Tok::KwAnd) && CountOp();
+             ++guard) {
             SourceRange r = Cur().range;
             Advance();
             l = MakeBinary(Op::And, r, std::move(l), ParseNot(nullptr));
@@ -1357,8 +1376,8 @@ private:
 
     ExprPtr ParseSum(ExprPtr seed) {
         ExprPtr l = ParseMod(std::move(seed));
-        for (std::size_t guard = 0; guard <= m_toks.size() && (Is(Tok::Plus) || Is(Tok::Minus));
-             ++guard) {
+        for (std::size_t guard = 0;
+             guard <= m_toks.size() && (Is(Tok::Plus) || Is(Tok::Minus)) && CountOp(); ++guard) {
             Op op = Is(Tok::Plus) ? Op::Add : Op::Sub;
             SourceRange r = Cur().range;
             Advance();
@@ -1369,7 +1388,8 @@ private:
 
     ExprPtr ParseMod(ExprPtr seed) {
         ExprPtr l = ParseProduct(std::move(seed));
-        for (std::size_t guard = 0; guard <= m_toks.size() && Is(Tok::KwMod); ++guard) {
+        for (std::size_t guard = 0; guard <= m_toks.size() && Is(Tok::KwMod) && CountOp();
+             ++guard) {
             SourceRange r = Cur().range;
             Advance();
             l = MakeBinary(Op::Mod, r, std::move(l), ParseProduct(nullptr));
@@ -1379,8 +1399,8 @@ private:
 
     ExprPtr ParseProduct(ExprPtr seed) {
         ExprPtr l = ParseUnary(std::move(seed));
-        for (std::size_t guard = 0; guard <= m_toks.size() && (Is(Tok::Star) || Is(Tok::Slash));
-             ++guard) {
+        for (std::size_t guard = 0;
+             guard <= m_toks.size() && (Is(Tok::Star) || Is(Tok::Slash)) && CountOp(); ++guard) {
             Op op = Is(Tok::Star) ? Op::Mul : Op::Div;
             SourceRange r = Cur().range;
             Advance();
@@ -1486,10 +1506,13 @@ private:
     std::vector<Open> m_stack;
     int m_lineDepth = 0;  // one-line IFs open around the current statement
     int m_exprDepth = 0;
+    int m_exprOps = 0;
     bool m_stmtError = false;  // the current statement has had its message
     bool m_unwinding = false;  // an enclosing block's closer is closing open blocks
     bool m_forced = false;     // a stray closer ends the innermost block (reported)
-    bool m_dangling = false;   // the last statement's line ended too early
+    bool m_dangling = false;
+    int m_refused = 0;  // blocks refused for their depth, whose closers are still to come   // the
+                        // last statement's line ended too early
     std::size_t m_lastCloser[static_cast<int>(Closer::Function) + 1] = {};
     std::size_t m_seedStart = 0;
     Diagnostic m_scratch;

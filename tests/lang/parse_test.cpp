@@ -632,6 +632,28 @@ TEST(ParseErrors, AtMostTwentyErrors) {
     EXPECT_EQ(out.substr(out.size() - last.size()), last);
 }
 
+// Nesting past the parser's limits is one message, and no tree gets too deep
+// for the stages after it.
+TEST(ParseErrors, LimitsOfNesting) {
+    std::string blocks;
+    for (int i = 0; i < 150; ++i) blocks += "WHILE a\n";
+    for (int i = 0; i < 150; ++i) blocks += "WEND\n";
+    std::string sum;
+    for (int i = 0; i < 1500; ++i) sum += " + 1";
+    const std::pair<std::string, std::string> cases[] = {
+        {"x = " + std::string(300, '(') + "1" + std::string(300, ')'),
+         "the expression is nested too deeply"},
+        {"x = " + std::string(300, '-') + "1", "the expression is nested too deeply"},
+        {"x = 1" + sum, "the expression is too long"},
+        {blocks, "blocks are nested too deeply"},
+    };
+    for (const auto& [source, message] : cases) {
+        auto p = ParseSource(source + "\n");
+        ASSERT_EQ(p->diags.All().size(), 1u) << Messages(*p);
+        EXPECT_EQ(p->diags.All()[0].message, message);
+    }
+}
+
 // ---- the ranges later stages point at
 
 TEST(ParseStmt, RangesOfStatementsNamesAndClosers) {
