@@ -1206,8 +1206,10 @@ private:
 
     // The kind of an expression that stands where a value is needed: a
     // command without a value, a bare array or a TYPE is reported here.
-    TypeRef Value(Expr& e) {
-        TypeRef t = Raw(e);
+    TypeRef Value(Expr& e) { return AsValue(e, Raw(e)); }
+
+    // The same for an expression already checked (its kind `t`).
+    TypeRef AsValue(Expr& e, const TypeRef& t) {
         if (t.kind == Kind::Void) {
             const Expr* base = Unparen(&e);
             std::string name = base->command ? base->command->name : base->text;
@@ -1578,7 +1580,7 @@ private:
     // or a bare array); true when reported.
     bool RejectNonValue(Expr& arg, const TypeRef& got) {
         if (got.kind == Kind::Void || IsArrayKind(got.kind)) {
-            Value(arg);
+            AsValue(arg, got);
             return true;
         }
         return false;
@@ -1675,7 +1677,7 @@ private:
         bool anyError = false;
         for (auto& a : e.args) {
             TypeRef t = a ? Raw(*a) : Make(Kind::Error);
-            if (t.kind == Kind::Void) t = Value(*a);  // reported: a command without a value
+            if (t.kind == Kind::Void) t = AsValue(*a, t);  // a command without a value
             kinds.push_back(t);
             if (t.kind == Kind::Error) anyError = true;
         }
@@ -1715,7 +1717,7 @@ private:
                     Expr& arg = *e.args[static_cast<std::size_t>(k)];
                     TypeRef want = ParamType(o.params[k].kind);
                     if (IsArrayKind(t.kind) && !IsArrayKind(want.kind)) {
-                        Value(arg);  // a bare array where a value is wanted
+                        AsValue(arg, t);  // a bare array where a value is wanted
                         break;
                     }
                     Diagnostic& d = m_diags.Error(
