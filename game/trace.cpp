@@ -1,11 +1,12 @@
-// The optional position trace: with POKKEL3D_TRACE set (to anything but "" or
+// The optional position trace of Pokkel3D, the game's one function written in
+// C++ (NATIVE in control.tbas): with POKKEL3D_TRACE set (to anything but "" or
 // "0") every frame prints "player x y z animation" on standard output, so that
 // a scripted run can be checked from outside.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "pokkel3d.h"
+#include "program.h"
 
 namespace __TARNEX__ {
 
@@ -18,12 +19,13 @@ bool TraceWanted() {
 
 }  // namespace
 
-void TracePlayer() {
+double TracePlayer() {
     static const bool wanted = TraceWanted();
-    if (!wanted) return;
+    if (!wanted) return 0;
     std::printf("player %.4f %.4f %.4f %d\n", ply_pos(0, 0), ply_pos(0, 1), ply_pos(0, 2),
                 static_cast<int>(ply_typ(0, 2)));
     std::fflush(stdout);
+    return 0;
 }
 
 }  // namespace __TARNEX__
