@@ -418,6 +418,7 @@ private:
         SourceRange r = CloserRange(count);
         for (int i = 0; i < count; ++i) Advance();
         m_unwinding = false;
+        m_lastLineIf = SourceRange{};
         return r;
     }
 
@@ -510,7 +511,15 @@ private:
         CloserAt(&count);
         std::string word = Upper(Cur().text);
         if (count == 2) word += " " + Upper(Peek().text);
-        Error(CloserRange(count), "'" + word + "' without '" + OpenerOf(c) + "'");
+        Diagnostic& d = Error(CloserRange(count), "'" + word + "' without '" + OpenerOf(c) + "'");
+        bool ifWord = c == Closer::EndIf || c == Closer::Else || c == Closer::ElseIf;
+        if (ifWord && m_lastLineIf.begin.file != 0 && !d.message.empty()) {
+            d.notes.push_back(
+                {m_lastLineIf,
+                 "this 'IF' has statements after 'THEN' on its line, so it ends with the line"});
+            d.help.push_back(
+                "start the statements on the line after 'THEN' to make it a block 'IF'");
+        }
         for (int i = 0; i < count; ++i) Advance();
         SkipToStatementEnd();
     }
@@ -1015,11 +1024,13 @@ private:
             --m_lineDepth;
             m_stack.pop_back();
             m_unwinding = false;
+            m_lastLineIf = kw.range;
         }
         return s;
     }
 
     void ParseIfBlock(Stmt& s) {
+        m_lastLineIf = SourceRange{};
         m_stack.push_back(Open{Blk::If, s.range, "IF"});
         ParseBlock(s.branches.back().body);
         for (std::size_t guard = 0; guard <= m_toks.size(); ++guard) {
@@ -1511,6 +1522,7 @@ private:
     bool m_unwinding = false;  // an enclosing block's closer is closing open blocks
     bool m_forced = false;     // a stray closer ends the innermost block (reported)
     bool m_dangling = false;
+    SourceRange m_lastLineIf;  // the last one-line IF, until a block IF opens
     int m_refused = 0;  // blocks refused for their depth, whose closers are still to come   // the
                         // last statement's line ended too early
     std::size_t m_lastCloser[static_cast<int>(Closer::Function) + 1] = {};

@@ -467,6 +467,13 @@ TEST(ParseErrors, OneMistakeGivesOneMessage) {
          "main.tbas:2:1: error: 'NEXT' without 'FOR'\n"
          "NEXT i\n"
          "^~~~\n"},
+        {"IF a THEN x = 1\n  y = 2\nENDIF\n",
+         "main.tbas:3:1: error: 'ENDIF' without 'IF'\n"
+         "ENDIF\n"
+         "^~~~~\n"
+         "main.tbas:1:1: note: this 'IF' has statements after 'THEN' on its line, so it ends "
+         "with the line\n"
+         "help: start the statements on the line after 'THEN' to make it a block 'IF'\n"},
         {"WHILE x\n  END IF\nWEND\n",
          "main.tbas:2:3: error: 'END IF' without 'IF'\n"
          "  END IF\n"
