@@ -1,0 +1,127 @@
+// URIs, UTF-16 columns and lines.
+#include "lsp/text.h"
+
+namespace tbas::lsp {
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The byte length of the UTF-8 sequence starting with c and how many UTF-16
+// units it takes; a byte that starts none is one of each.
+void Sequence(std::string_view s, std::size_t i, std::size_t& bytes, int& units) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
+    if (c >= 0xF8) n = 1;
+    if (i + n > s.size()) n = 1;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+            n = 1;
+            break;
+        }
+    }
+    bytes = n;
+    units = n == 4 ? 2 : 1;
+}
+
+}  // namespace
+
+std::string UriToPath(std::string_view uri) {
+    if (uri.substr(0, 7) != "file://") return std::string(uri);
+    std::string_view rest = uri.substr(7);
+    // file://host/path: only an empty host or localhost is a local file.
+    std::size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) return std::string(uri);
+    rest = rest.substr(slash);
+    std::string path;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size()) {
+            int hi = HexValue(rest[i + 1]), lo = HexValue(rest[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                path += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
+        }
+        path += rest[i];
+    }
+    return path;
+}
+
+std::string PathToUri(std::string_view path) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string uri = "file://";
+    if (path.empty() || path[0] != '/') uri += '/';
+    for (char ch : path) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (IsNameChar(ch) || c == '/' || c == '-' || c == '.' || c == '~') {
+            uri += ch;
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 15];
+        }
+    }
+    return uri;
+}
+
+int Utf16Column(std::string_view line, int bytes) {
+    int units = 0;
+    std::size_t i = 0;
+    std::size_t end = bytes < 0 ? 0 : static_cast<std::size_t>(bytes);
+    while (i < end && i < line.size()) {
+        std::size_t n;
+        int u;
+        Sequence(line, i, n, u);
+        i += n;
+        units += u;
+    }
+    if (end > line.size()) units += static_cast<int>(end - line.size());
+    return units;
+}
+
+int ByteColumn(std::string_view line, int units) {
+    std::size_t i = 0;
+    int seen = 0;
+    while (i < line.size() && seen < units) {
+        std::size_t n;
+        int u;
+        Sequence(line, i, n, u);
+        i += n;
+        seen += u;
+    }
+    return static_cast<int>(i);
+}
+
+std::string_view LineOf(std::string_view text, int n) {
+    std::size_t begin = 0;
+    for (int k = 0; k < n; ++k) {
+        std::size_t nl = text.find('\n', begin);
+        if (nl == std::string_view::npos) return {};
+        begin = nl + 1;
+    }
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > begin && text[end - 1] == '\r') --end;
+    return text.substr(begin, end - begin);
+}
+
+int LineCount(std::string_view text) {
+    int n = 1;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+std::string Fold(std::string_view name) {
+    std::string s(name);
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+}  // namespace tbas::lsp
