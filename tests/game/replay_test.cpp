@@ -82,6 +82,9 @@ const ScriptedRun kRuns[] = {
 TEST(Replay, RunsGiveTheBytesOfTheCppGame) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     if (!std::filesystem::exists(kGame)) GTEST_SKIP() << "the game is not built";
+#ifdef POKKEL3D_DEVELOPMENT
+    GTEST_SKIP() << "a development build of the game draws the boxes of its collision queries";
+#endif
     for (const ScriptedRun& run : kRuns) {
         SCOPED_TRACE(run.name);
         tarnex_test::PrivateTempDir tmp;
