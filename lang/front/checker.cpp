@@ -518,6 +518,7 @@ private:
                 if (it != m_globals.end()) other = it->second;
                 Diagnostic& d = m_diags.Error(
                     typeRange, typeName + (other ? " is not a TYPE" : " is not declared"));
+                if (other) d.notes.push_back({other->declared, other->name + " declared here"});
                 std::string near = Suggest(
                     typeName, [](const Symbol* s) { return s->kind == SymbolKind::Type; }, false);
                 if (!near.empty() && FindType(near))
@@ -666,6 +667,7 @@ private:
     }
 
     void WarnUnused(const FnScope& scope) {
+        if (m_diags.Full()) return;
         for (const Symbol* s : scope.locals) {
             if (s->uses == 0) m_diags.Warning(s->declared, "local " + s->name + " is never used");
         }

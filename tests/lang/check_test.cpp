@@ -238,6 +238,32 @@ n(1) = 2
 ^
 main.tbas:1:8: note: n declared here
 )tb"},
+    {"an array of records", Main(R"tb(TYPE Vec
+  x, y
+ENDTYPE
+GLOBAL ships(8) AS Vec
+)tb"),
+     R"tb(main.tbas:4:17: error: arrays of records are not part of Tarnex BASIC
+GLOBAL ships(8) AS Vec
+                ^~
+help: keep one array for each field of the record
+)tb"},
+    {"an integer type", Main(R"tb(FUNCTION f(n AS INTEGER)
+ENDFUNCTION
+)tb"),
+     R"tb(main.tbas:1:17: error: integer types are not part of Tarnex BASIC
+FUNCTION f(n AS INTEGER)
+                ^~~~~~~
+help: every number is a double: leave out `AS INTEGER`
+)tb"},
+    {"a variable named as a TYPE", Main(R"tb(GLOBAL Vec
+LOCAL p AS Vec
+)tb"),
+     R"tb(main.tbas:2:12: error: Vec is not a TYPE
+LOCAL p AS Vec
+           ^~~
+main.tbas:1:8: note: Vec declared here
+)tb"},
     {"arithmetic on text", Main(R"tb(LOCAL a$ = "x"
 PRINT a$ * 2, 0, 0
 )tb"),
