@@ -420,6 +420,9 @@ private:
             d.help.push_back("did you mean `" + near + "`?");
         } else if (!called) {
             d.help.push_back("declare it first: `LOCAL " + name + "` or `GLOBAL " + name + "`");
+        } else {
+            d.help.push_back("declare it first: an array with `GLOBAL " + name +
+                             "(n)`, or a function with `FUNCTION " + name + "(...)`");
         }
     }
 

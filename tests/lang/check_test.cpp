@@ -108,6 +108,13 @@ score = 1
 ^~~~~
 help: declare it first: `LOCAL score` or `GLOBAL score`
 )tb"},
+    {"undeclared call, nothing close", Main(R"tb(PRINT zorp(1), 0, 0
+)tb"),
+     R"tb(main.tbas:1:7: error: zorp is not declared
+PRINT zorp(1), 0, 0
+      ^~~~
+help: declare it first: an array with `GLOBAL zorp(n)`, or a function with `FUNCTION zorp(...)`
+)tb"},
     {"undeclared command, with the closest command", Main(R"tb(SHOWSCREN
 )tb"),
      R"tb(main.tbas:1:1: error: SHOWSCREN is not declared
