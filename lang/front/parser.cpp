@@ -694,6 +694,10 @@ private:
             std::vector<ExprPtr> list;
             if (!Is(Tok::RParen)) list = ParseArgs();
             CloseParen(open);
+            if (m_stmtError) {
+                SkipToStatementEnd();
+                return ErrorStmt(name.range);
+            }
             if (Is(Tok::Eq) || Is(Tok::Dot)) {
                 // An element or a field of one: a target, unless `=` does not follow.
                 std::size_t fieldsAt = m_pos;
@@ -740,10 +744,14 @@ private:
         return e;
     }
 
+    // A call statement; after a mistake in it, its arguments are not all
+    // known, so it becomes an Error statement that later stages pass over.
     StmtPtr CallStmt(ExprPtr call, const Token& name) {
         auto s = MakeStmt(StmtKind::Call, name.range);
         s->expr = std::move(call);
-        return Simple(std::move(s));
+        EndStatement();
+        if (m_stmtError) return ErrorStmt(name.range);
+        return s;
     }
 
     StmtPtr Assignment(ExprPtr target, const Token& name) {
@@ -781,6 +789,7 @@ private:
             e->parens = true;
             if (!Is(Tok::RParen)) e->args = ParseArgs();
             CloseParen(open);
+            if (m_stmtError) return MakeExpr(ExprKind::Error, n.range);
         } else {
             e = MakeExpr(ExprKind::Name, n.range);
             e->text = n.text;
@@ -1491,8 +1500,11 @@ private:
                 auto e = MakeExpr(ExprKind::Call, t.range);
                 e->text = t.text;
                 e->parens = true;
+                bool clean = !m_stmtError;
                 if (!Is(Tok::RParen)) e->args = ParseArgs();
                 CloseParen(open);
+                // A mistake in the arguments leaves their count unknown.
+                if (clean && m_stmtError) return MakeExpr(ExprKind::Error, t.range);
                 return e;
             }
             case Tok::LParen: {

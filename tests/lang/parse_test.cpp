@@ -767,4 +767,27 @@ TEST(LoadProgram, MessagesNameTheIncludedFile) {
     EXPECT_EQ(MessageWith(*program, "cannot read"), "");
 }
 
+// A statement the parser could not read leaves Error nodes that the checker
+// passes over: the whole front end gives the parser's one message.
+TEST(LoadProgram, BrokenStatementsGiveNoFurtherMessages) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"PRINT STR$(b, 0, 0\n", "expected ')'"},
+        {"PRINT b b\n", "expected the end of the statement, found b"},
+        {"PRINT \"x\" 0, 0\n", "expected the end of the statement, found 0"},
+        {"b = LEN(STR$(b) +\n", "expected an expression, found the end of the line"},
+        {"b = b(1\n", "expected ')'"},
+        {"a(1 = 2\n", "expected ')'"},
+        {"READ a(1\n", "expected ')'"},
+        {"IF b = THEN\n  b = 0\nENDIF\n", "expected an expression, found 'THEN'"},
+        {"FOR i = 1 TO b)\n  b = b + i\nNEXT\n", "expected the end of the statement, found ')'"},
+        {"LOCAL c = (1 +\nb = c\n", "expected an expression, found the end of the line"},
+    };
+    for (const auto& [body, message] : cases) {
+        std::string source = std::string("GLOBAL b, a(3)\n") + body;
+        auto program = langtest::AnalyseSources({{"main.tbas", source}});
+        ASSERT_EQ(program->diags.All().size(), 1u) << source << Messages(*program);
+        EXPECT_EQ(program->diags.All()[0].message, message) << source;
+    }
+}
+
 }  // namespace
