@@ -186,6 +186,12 @@ private:
         m_i = LineEnd(m_i);
     }
 
+    // "!=" or "&&" at pos: an operator of another language, not a type suffix.
+    bool ForeignAt(std::size_t pos) const {
+        char n = pos + 1 < m_s.size() ? m_s[pos + 1] : '\0';
+        return (m_s[pos] == '!' && n == '=') || (m_s[pos] == '&' && n == '&');
+    }
+
     void Suffix(const std::string& what) {
         Token& t = Push(Tok::Bad, m_i, m_i + 1);
         t.error = "type suffixes are not part of Tarnex BASIC";
@@ -206,7 +212,7 @@ private:
             return;
         }
         Push(kind, b, m_i);
-        if (kind == Tok::Name && m_i < m_s.size() && IsSuffix(m_s[m_i])) {
+        if (kind == Tok::Name && m_i < m_s.size() && IsSuffix(m_s[m_i]) && !ForeignAt(m_i)) {
             Suffix(std::string(word));
         }
     }
@@ -249,7 +255,9 @@ private:
             Token& t = Push(Tok::Number, b, m_i);
             t.number = std::strtod(t.text.c_str(), nullptr);
         }
-        if (m_i < m_s.size() && IsSuffix(m_s[m_i])) Suffix(m_s.substr(b, m_i - b));
+        if (m_i < m_s.size() && IsSuffix(m_s[m_i]) && !ForeignAt(m_i)) {
+            Suffix(m_s.substr(b, m_i - b));
+        }
     }
 
     void String() {
@@ -361,13 +369,33 @@ private:
             default:
                 break;
         }
+        const char* instead = nullptr;  // another language's operator
+        if (kind == Tok::Bad && (n == c || n == '=')) {
+            static const struct {
+                const char* op;
+                const char* write;
+            } kForeign[] = {{"!=", "`<>` for not equal"}, {"&&", "`AND`"}, {"||", "`OR`"}};
+            for (const auto& f : kForeign) {
+                if (c == f.op[0] && n == f.op[1]) {
+                    instead = f.write;
+                    len = 2;
+                }
+            }
+        }
         m_i += len;
         Token& t = Push(kind, b, m_i);
+        if (instead) {
+            t.error = "'" + t.text + "' is not an operator of Tarnex BASIC";
+            t.help = std::string("write ") + instead;
+            return;
+        }
         if (kind == Tok::Bad) {
             unsigned char u = static_cast<unsigned char>(c);
             if (u >= 0x20 && u < 0x7f) {
                 t.error = std::string("unexpected character '") + c + "'";
                 if (c == '_') t.help = "a line continues only with ` _` at its end";
+                if (c == '&') t.help = "join texts with `+`";
+                if (c == ';') t.help = "separate arguments with `,`";
             } else {
                 static const char* hex = "0123456789ABCDEF";
                 t.error = std::string("unexpected byte 0x") + hex[u >> 4] + hex[u & 15];

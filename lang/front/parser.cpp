@@ -46,6 +46,7 @@ struct Open {
     Blk kind;
     SourceRange range;  // its keyword
     const char* keyword;
+    SourceRange elseIf;  // If: an `ELSE IF` in it, which opens an IF of its own
 };
 
 const char* CloserOf(Blk kind) {
@@ -176,7 +177,7 @@ public:
     std::unique_ptr<Module> Run() {
         auto module = std::make_unique<Module>();
         module->file = m_file.Id();
-        m_stack.push_back(Open{Blk::File, SourceRange{}, ""});
+        m_stack.push_back(Open{Blk::File, SourceRange{}, "", {}});
         FindLastClosers();
         for (std::size_t guard = 0; guard <= m_toks.size(); ++guard) {
             m_unwinding = false;  // nothing is open here
@@ -270,8 +271,8 @@ private:
         }
     }
 
-    void Expected(const std::string& what) {
-        ErrorHere("expected " + what + ", found " + Describe(Cur()));
+    Diagnostic& Expected(const std::string& what) {
+        return ErrorHere("expected " + what + ", found " + Describe(Cur()));
     }
 
     bool Expect(Tok kind) {
@@ -287,7 +288,12 @@ private:
             Advance();
             return t;
         }
-        Expected(what);
+        bool keyword = Cur().kind >= Tok::KwAnd;
+        std::string word = Upper(Cur().text);
+        Diagnostic& d = Expected(what);
+        if (keyword && d.help.empty() && !d.message.empty()) {
+            d.help.push_back("'" + word + "' is a keyword: choose another name");
+        }
         Token t;
         t.range = Cur().range;
         return t;
@@ -452,6 +458,16 @@ private:
         std::string closer = open.kind == Blk::File ? "" : CloserOf(open.kind);
         if (std::string(open.keyword) == "TYPE") closer = "ENDTYPE";
         if (!closer.empty()) d.help.push_back("close it with `" + closer + "`");
+        if (m_stack.size() > 1) {
+            // `ELSE IF` opens an IF inside the ELSE: what was left open may be the outer one.
+            for (const Open& o : m_stack) {
+                if (o.elseIf.begin.file == 0) continue;
+                d.notes.push_back(
+                    {o.elseIf, "'ELSE IF' opens an 'IF' of its own inside the 'ELSE'"});
+                d.help.push_back("write `ELSEIF` to go on with the same 'IF'");
+                break;
+            }
+        }
     }
 
     // The closer that ends a block of this kind in the file's text.
@@ -1021,7 +1037,7 @@ private:
             ParseIfBlock(*s);
         } else {
             s->singleLine = true;
-            m_stack.push_back(Open{Blk::IfLine, kw.range, "IF"});
+            m_stack.push_back(Open{Blk::IfLine, kw.range, "IF", {}});
             ++m_lineDepth;
             ParseBlock(first.body);
             s->branches.push_back(std::move(first));
@@ -1040,7 +1056,7 @@ private:
 
     void ParseIfBlock(Stmt& s) {
         m_lastLineIf = SourceRange{};
-        m_stack.push_back(Open{Blk::If, s.range, "IF"});
+        m_stack.push_back(Open{Blk::If, s.range, "IF", {}});
         ParseBlock(s.branches.back().body);
         for (std::size_t guard = 0; guard <= m_toks.size(); ++guard) {
             Closer c = CloserAt();
@@ -1061,6 +1077,9 @@ private:
                     Error(Cur().range, "'IF' on line " + std::to_string(s.range.begin.line) +
                                            " already has an 'ELSE'");
                 TakeCloser();
+                if (Is(Tok::KwIf) && Cur().range.begin.line == m_toks[m_pos - 1].range.begin.line) {
+                    m_stack.back().elseIf = Cur().range;
+                }
                 s.hasElse = true;
                 ParseBlock(s.elseBody);
             } else if (c == Closer::EndIf) {
@@ -1097,7 +1116,7 @@ private:
         Advance();
         s->condition = ParseExpr();
         EndHeader();
-        m_stack.push_back(Open{Blk::While, kw.range, "WHILE"});
+        m_stack.push_back(Open{Blk::While, kw.range, "WHILE", {}});
         ParseBlock(s->body);
         Close(*s, Closer::Wend);
         m_stack.pop_back();
@@ -1113,7 +1132,7 @@ private:
         auto s = MakeStmt(StmtKind::Repeat, kw.range);
         Advance();
         EndHeader();
-        m_stack.push_back(Open{Blk::Repeat, kw.range, "REPEAT"});
+        m_stack.push_back(Open{Blk::Repeat, kw.range, "REPEAT", {}});
         ParseBlock(s->body);
         bool closed = CloserAt() == Closer::Until;
         Close(*s, Closer::Until);
@@ -1144,7 +1163,7 @@ private:
         if (!s->from) s->from = MakeExpr(ExprKind::Error, kw.range);
         if (!s->to) s->to = MakeExpr(ExprKind::Error, kw.range);
         EndHeader();
-        m_stack.push_back(Open{Blk::For, kw.range, "FOR"});
+        m_stack.push_back(Open{Blk::For, kw.range, "FOR", {}});
         ParseBlock(s->body);
         bool closed = CloserAt() == Closer::Next;
         Close(*s, Closer::Next);
@@ -1175,7 +1194,7 @@ private:
         Advance();
         s->value = ParseExpr();
         EndHeader();
-        m_stack.push_back(Open{Blk::Select, kw.range, "SELECT"});
+        m_stack.push_back(Open{Blk::Select, kw.range, "SELECT", {}});
         SkipSeps();
         if (CloserAt() == Closer::None) {
             m_stmtError = false;
@@ -1234,7 +1253,7 @@ private:
             }
         }
         EndHeader();
-        m_stack.push_back(Open{Blk::Function, kw.range, "FUNCTION"});
+        m_stack.push_back(Open{Blk::Function, kw.range, "FUNCTION", {}});
         ParseBlock(s->body);
         Close(*s, Closer::EndFunction);
         m_stack.pop_back();
@@ -1249,7 +1268,7 @@ private:
         s->name = n.text;
         s->nameRange = n.range;
         EndHeader();
-        Open open{Blk::File, kw.range, "TYPE"};
+        Open open{Blk::File, kw.range, "TYPE", {}};
         for (std::size_t guard = 0; guard <= m_toks.size(); ++guard) {
             SkipSeps();
             m_stmtError = false;
@@ -1516,9 +1535,12 @@ private:
                 CloseParen(t);
                 return e;
             }
-            default:
-                Expected("an expression");
+            default: {
+                Diagnostic& d = Expected("an expression");
+                bool doubled = t.kind == Tok::Eq && m_pos > 0 && m_toks[m_pos - 1].kind == Tok::Eq;
+                if (doubled && !d.message.empty()) d.help.push_back("compare with a single `=`");
                 return MakeExpr(ExprKind::Error, t.range);
+            }
         }
     }
 

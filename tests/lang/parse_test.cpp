@@ -617,6 +617,57 @@ TEST(ParseErrors, OneMistakeGivesOneMessage) {
     }
 }
 
+// Spellings of other languages: one message each, with what to write instead.
+TEST(ParseErrors, OtherLanguagesSpellingsSayWhatToWrite) {
+    struct Case {
+        const char* source;
+        int col;
+        const char* message;
+        const char* help;
+    };
+    const Case cases[] = {
+        {"IF a != b THEN x = 1", 6, "'!=' is not an operator of Tarnex BASIC",
+         "write `<>` for not equal"},
+        {"x=a!=b", 4, "'!=' is not an operator of Tarnex BASIC", "write `<>` for not equal"},
+        {"IF a == b THEN x = 1", 7, "expected an expression, found '='",
+         "compare with a single `=`"},
+        {"x = a && b", 7, "'&&' is not an operator of Tarnex BASIC", "write `AND`"},
+        {"x = a || b", 7, "'||' is not an operator of Tarnex BASIC", "write `OR`"},
+        {"x$ = a$ & b$", 9, "unexpected character '&'", "join texts with `+`"},
+        {"PRINT a; b", 8, "unexpected character ';'", "separate arguments with `,`"},
+        {"LOCAL to = 1", 7, "expected a name, found 'TO'",
+         "'TO' is a keyword: choose another name"},
+        {"x# = 1.5", 2, "type suffixes are not part of Tarnex BASIC",
+         "every number is a double: write `x` without `#`"},
+        {"GLOBAL s AS STRING", 13, "'AS STRING' is not part of Tarnex BASIC",
+         "a name ending in `$` holds text: write `name$`"},
+        {"GLOBAL v(3) AS Vec", 13, "arrays of records are not part of Tarnex BASIC",
+         "keep one array for each field of the record"},
+    };
+    for (const auto& c : cases) {
+        auto p = ParseSource(std::string(c.source) + "\n");
+        ASSERT_EQ(p->diags.All().size(), 1u) << Messages(*p);
+        const tbas::Diagnostic& d = p->diags.All()[0];
+        EXPECT_EQ(d.range.begin.col, c.col) << c.source;
+        EXPECT_EQ(d.message, c.message) << c.source;
+        ASSERT_EQ(d.help.size(), 1u) << c.source;
+        EXPECT_EQ(d.help[0], c.help) << c.source;
+    }
+}
+
+// `ELSE IF` opens a second IF; the one left open says so.
+TEST(ParseErrors, ElseIfWrittenAsTwoWords) {
+    auto p = ParseSource("IF a THEN\n  x = 1\nELSE IF b THEN\n  x = 2\nENDIF\ny = 1\n");
+    EXPECT_EQ(Messages(*p),
+              "main.tbas:6:6: error: 'IF' on line 1 is not closed before the end of the file\n"
+              "y = 1\n"
+              "     ^\n"
+              "main.tbas:1:1: note: 'IF' opened here\n"
+              "main.tbas:3:6: note: 'ELSE IF' opens an 'IF' of its own inside the 'ELSE'\n"
+              "help: close it with `ENDIF`\n"
+              "help: write `ELSEIF` to go on with the same 'IF'\n");
+}
+
 // After a mistake the tree keeps what was read, with Error nodes where it broke,
 // so that the declarations around it still stand for the checker.
 TEST(ParseErrors, ErrorNodesKeepTheStatement) {
