@@ -854,6 +854,11 @@ Index::Index(const Program& program) {
     Walker walker(program, m_all, m_sizings);
     for (const auto& m : program.modules)
         if (m) walker.Module(*m);
+    std::stable_sort(m_all.begin(), m_all.end(), [](const Occurrence& a, const Occurrence& b) {
+        if (a.file != b.file) return a.file < b.file;
+        if (a.line != b.line) return a.line < b.line;
+        return a.col < b.col;
+    });
 }
 
 const Occurrence* Index::At(const Place& place) const {
