@@ -40,7 +40,7 @@ enum class Closer {
     Function,  // a FUNCTION inside a FUNCTION ends the first
 };
 
-enum class Blk { File, If, IfLine, While, Repeat, For, Select, Function };
+enum class Blk { File, If, IfLine, While, Repeat, For, Select, Function, Type };
 
 struct Open {
     Blk kind;
@@ -63,6 +63,8 @@ const char* CloserOf(Blk kind) {
             return "ENDSELECT";
         case Blk::Function:
             return "ENDFUNCTION";
+        case Blk::Type:
+            return "ENDTYPE";
         default:
             return "";
     }
@@ -86,6 +88,8 @@ bool Accepts(Blk kind, Closer c) {
             return c == Closer::Case || c == Closer::Default || c == Closer::EndSelect;
         case Blk::Function:
             return c == Closer::EndFunction || c == Closer::Function || c == Closer::Eof;
+        case Blk::Type:
+            return c == Closer::EndType;
     }
     return false;
 }
@@ -455,8 +459,7 @@ private:
                                                   std::to_string(open.range.begin.line) +
                                                   " is not closed before " + before);
         d.notes.push_back({open.range, std::string("'") + open.keyword + "' opened here"});
-        std::string closer = open.kind == Blk::File ? "" : CloserOf(open.kind);
-        if (std::string(open.keyword) == "TYPE") closer = "ENDTYPE";
+        std::string closer = CloserOf(open.kind);
         if (!closer.empty()) d.help.push_back("close it with `" + closer + "`");
         if (m_stack.size() > 1) {
             // `ELSE IF` opens an IF inside the ELSE: what was left open may be the outer one.
@@ -1007,9 +1010,6 @@ private:
         }
     }
 
-    // A block's header ends its line (or the statement, before `:`).
-    void EndHeader() { EndStatement(); }
-
     StmtPtr ParseIf() {
         const Token kw = Cur();
         if (TooDeep(kw)) {
@@ -1068,7 +1068,7 @@ private:
                 TakeCloser();
                 b.condition = ParseExpr();
                 if (!m_stmtError) Expect(Tok::KwThen);
-                EndHeader();
+                EndStatement();
                 ParseBlock(b.body);
                 if (!s.hasElse) s.branches.push_back(std::move(b));
             } else if (c == Closer::Else) {
@@ -1115,7 +1115,7 @@ private:
         auto s = MakeStmt(StmtKind::While, kw.range);
         Advance();
         s->condition = ParseExpr();
-        EndHeader();
+        EndStatement();
         m_stack.push_back(Open{Blk::While, kw.range, "WHILE", {}});
         ParseBlock(s->body);
         Close(*s, Closer::Wend);
@@ -1131,7 +1131,7 @@ private:
         }
         auto s = MakeStmt(StmtKind::Repeat, kw.range);
         Advance();
-        EndHeader();
+        EndStatement();
         m_stack.push_back(Open{Blk::Repeat, kw.range, "REPEAT", {}});
         ParseBlock(s->body);
         bool closed = CloserAt() == Closer::Until;
@@ -1162,7 +1162,7 @@ private:
         if (!m_stmtError && Accept(Tok::KwStep)) s->step = ParseExpr();
         if (!s->from) s->from = MakeExpr(ExprKind::Error, kw.range);
         if (!s->to) s->to = MakeExpr(ExprKind::Error, kw.range);
-        EndHeader();
+        EndStatement();
         m_stack.push_back(Open{Blk::For, kw.range, "FOR", {}});
         ParseBlock(s->body);
         bool closed = CloserAt() == Closer::Next;
@@ -1193,7 +1193,7 @@ private:
         auto s = MakeStmt(StmtKind::Select, kw.range);
         Advance();
         s->value = ParseExpr();
-        EndHeader();
+        EndStatement();
         m_stack.push_back(Open{Blk::Select, kw.range, "SELECT", {}});
         SkipSeps();
         if (CloserAt() == Closer::None) {
@@ -1217,7 +1217,7 @@ private:
                     sc.values.push_back(std::move(v));
                     if (m_stmtError || !Accept(Tok::Comma)) break;
                 }
-                EndHeader();
+                EndStatement();
                 ParseBlock(sc.body);
                 if (!s->hasElse) s->cases.push_back(std::move(sc));
             } else if (c == Closer::Default) {
@@ -1226,7 +1226,7 @@ private:
                     Error(Cur().range, "'SELECT' on line " + std::to_string(kw.range.begin.line) +
                                            " already has a 'DEFAULT'");
                 TakeCloser();
-                EndHeader();
+                EndStatement();
                 s->hasElse = true;
                 ParseBlock(s->elseBody);
             } else {
@@ -1252,7 +1252,7 @@ private:
                 CloseParen(open);
             }
         }
-        EndHeader();
+        EndStatement();
         m_stack.push_back(Open{Blk::Function, kw.range, "FUNCTION", {}});
         ParseBlock(s->body);
         Close(*s, Closer::EndFunction);
@@ -1267,8 +1267,8 @@ private:
         Token n = ExpectName("a type name");
         s->name = n.text;
         s->nameRange = n.range;
-        EndHeader();
-        Open open{Blk::File, kw.range, "TYPE", {}};
+        EndStatement();
+        Open open{Blk::Type, kw.range, "TYPE", {}};
         for (std::size_t guard = 0; guard <= m_toks.size(); ++guard) {
             SkipSeps();
             m_stmtError = false;
