@@ -343,6 +343,60 @@ TEST(ParseStmt, EveryConstructGivesItsTree) {
     }
 }
 
+// ---- rendering
+
+TEST(Diagnostics, RenderInGccForm) {
+    tbas::SourceSet sources;
+    sources.Add("main.tbas", "main.tbas", "x = 1\n");
+    sources.Add("lib/world.tbas", "lib/world.tbas", "\tIF ply_pos(n) > 0 THEN\r\nLOCAL unused\n");
+    tbas::Diagnostics diags;
+    auto at = [](int file, int line, int col, int length) {
+        return tbas::SourceRange{tbas::SourceLoc{file, line, col}, length};
+    };
+    tbas::Diagnostic& e = diags.Error(at(2, 1, 5, 10), "ply_pos has 2 dimensions, 1 index given");
+    e.notes.push_back({at(1, 1, 1, 1), "ply_pos declared here"});
+    e.notes.push_back({tbas::SourceRange{}, "a note without a position"});
+    e.help.push_back("did you mean `ply_vel`?");
+    diags.Warning(at(2, 2, 7, 6), "unused is never used");
+    diags.Error(tbas::SourceRange{}, "cannot read \"x.tbas\": no such file");
+    diags.Error(at(1, 1, 5, 40), "a range past the line's end is cut at it");
+    EXPECT_EQ(diags.ErrorCount(), 3);
+    EXPECT_EQ(diags.Render(sources),
+              "lib/world.tbas:1:5: error: ply_pos has 2 dimensions, 1 index given\n"
+              " IF ply_pos(n) > 0 THEN\n"
+              "    ^~~~~~~~~~\n"
+              "main.tbas:1:1: note: ply_pos declared here\n"
+              "note: a note without a position\n"
+              "help: did you mean `ply_vel`?\n"
+              "lib/world.tbas:2:7: warning: unused is never used\n"
+              "LOCAL unused\n"
+              "      ^~~~~~\n"
+              "error: cannot read \"x.tbas\": no such file\n"
+              "main.tbas:1:5: error: a range past the line's end is cut at it\n"
+              "x = 1\n"
+              "    ^\n");
+}
+
+// Past twenty errors, errors are dropped and one line says so; warnings stay.
+TEST(Diagnostics, AtMostTwentyErrors) {
+    tbas::SourceSet sources;
+    sources.Add("main.tbas", "main.tbas", "x\n");
+    tbas::Diagnostics diags;
+    tbas::SourceRange r{tbas::SourceLoc{1, 1, 1}, 1};
+    for (int i = 0; i < 25; ++i)
+        diags.Error(r, "error " + std::to_string(i + 1)).help.push_back("h");
+    diags.Warning(r, "a warning after the cap");
+    EXPECT_EQ(diags.ErrorCount(), 20);
+    EXPECT_TRUE(diags.Full());
+    std::string out = diags.Render(sources);
+    EXPECT_NE(out.find("error: error 20\n"), std::string::npos);
+    EXPECT_EQ(out.find("error 21"), std::string::npos);
+    EXPECT_NE(out.find("warning: a warning after the cap\n"), std::string::npos);
+    const std::string last = "too many errors: only the first 20 are shown\n";
+    ASSERT_GE(out.size(), last.size());
+    EXPECT_EQ(out.substr(out.size() - last.size()), last);
+}
+
 // ---- the lexer
 
 // Tokens in a compact form: NL for a line end, #value for a number, 'text' for a text.
