@@ -2,8 +2,8 @@
 // read once; then the checker.
 #include "front/frontend.h"
 
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -13,6 +13,8 @@
 namespace tbas {
 
 std::optional<std::string> ReadFromDisk(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;  // a folder reads as ""
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream text;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@
 #include "front/lexer.h"
 #include "front/parser.h"
 #include "lang_support.h"
+#include "support/fixtures.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -893,6 +896,24 @@ TEST(LoadProgram, BrokenStatementsGiveNoFurtherMessages) {
         ASSERT_EQ(program->diags.All().size(), 1u) << source << Messages(*program);
         EXPECT_EQ(program->diags.All()[0].message, message) << source;
     }
+}
+
+// The reader of the file system: a file's bytes as they are, nothing for a
+// missing file or a folder; Analyse on disk reads includes beside the main file.
+TEST(LoadProgram, ReadsFromDisk) {
+    const std::string dir = tarnex_test::FreshDir();
+    std::filesystem::create_directories(dir + "lib");
+    tarnex_test::WriteFile(dir + "main.tbas", "INCLUDE \"lib/util.tbas\"\r\nx = 1");
+    tarnex_test::WriteFile(dir + "lib/util.tbas", "CONST k = 2\n");
+    EXPECT_EQ(tbas::ReadFromDisk(dir + "main.tbas"), "INCLUDE \"lib/util.tbas\"\r\nx = 1");
+    EXPECT_EQ(tbas::ReadFromDisk(dir + "missing.tbas"), std::nullopt);
+    EXPECT_EQ(tbas::ReadFromDisk(dir + "lib"), std::nullopt);
+
+    auto program = tbas::Analyse(dir + "main.tbas");
+    ASSERT_EQ(program->sources.Count(), 2);
+    EXPECT_EQ(program->sources.File(1).Display(), "main.tbas");
+    EXPECT_EQ(program->sources.File(2).Display(), "lib/util.tbas");
+    EXPECT_EQ(program->Main().stmts[0]->includedFile, 2);
 }
 
 }  // namespace
