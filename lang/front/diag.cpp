@@ -1,6 +1,8 @@
 // The compiler's messages and their rendering in GCC's form.
 #include "front/diag.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace tbas {
@@ -28,6 +30,34 @@ Diagnostic& Diagnostics::Error(SourceRange range, std::string message) {
 
 Diagnostic& Diagnostics::Warning(SourceRange range, std::string message) {
     return Add(Severity::Warning, range, std::move(message));
+}
+
+void Diagnostics::Merge(Diagnostics other) {
+    m_list.insert(m_list.end(), std::make_move_iterator(other.m_list.begin()),
+                  std::make_move_iterator(other.m_list.end()));
+    m_dropped = m_dropped || other.m_dropped;
+    auto before = [](const Diagnostic& a, const Diagnostic& b) {
+        const SourceLoc &x = a.range.begin, &y = b.range.begin;
+        if (x.file != y.file) return x.file < y.file;
+        if (x.line != y.line) return x.line < y.line;
+        return x.col < y.col;
+    };
+    std::stable_sort(m_list.begin(), m_list.end(), before);
+    // Past the cap, the later errors go; warnings stay.
+    m_errors = 0;
+    std::vector<Diagnostic> kept;
+    kept.reserve(m_list.size());
+    for (Diagnostic& d : m_list) {
+        if (d.severity == Severity::Error) {
+            if (m_errors == kMaxErrors) {
+                m_dropped = true;
+                continue;
+            }
+            ++m_errors;
+        }
+        kept.push_back(std::move(d));
+    }
+    m_list = std::move(kept);
 }
 
 namespace {

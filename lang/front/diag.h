@@ -2,7 +2,8 @@
 //
 //   Diagnostic      one error or warning: position, range, message, notes, help lines
 //   Diagnostics     the messages of one compile: at most 20 errors, then one
-//                   "too many errors" line; Render gives them in GCC's form
+//                   "too many errors" line; Merge puts two steps' messages in
+//                   source order; Render gives them in GCC's form
 //
 //   world.tbas:14:8: error: ply_pos has 2 dimensions, 1 index given
 //       IF ply_pos(n) > 0 THEN
@@ -47,6 +48,13 @@ public:
     // True once the cap was reached: callers may stop early.
     bool Full() const { return m_errors >= kMaxErrors; }
     const std::vector<Diagnostic>& All() const { return m_list; }
+
+    // Adds the messages of `other` (a later step of the same compile) and puts
+    // all of them in source order: by file number, line and column, messages
+    // at one place in the order they were made, this set's first. Of the
+    // errors, the first kMaxErrors in that order are kept. Each step's own
+    // messages come in source order, so these are the program's first errors.
+    void Merge(Diagnostics other);
 
     // Every message in order, each with its source line and caret, its notes
     // and help lines; "too many errors, the first 20 are shown" when capped.

@@ -149,7 +149,13 @@ std::unique_ptr<Program> Analyse(const std::string& mainPath, const FileReader& 
     }
     int main = loader.Add(path, path.substr(folder.size()), std::move(*text));
     loader.Includes(main);
+    // The checker counts its errors on its own, so that the parser's do not
+    // use up the cap before the checker reaches the lines above them.
+    Diagnostics loaded = std::move(program->diags);
+    program->diags = Diagnostics();
     Check(*program);
+    loaded.Merge(std::move(program->diags));
+    program->diags = std::move(loaded);
     return program;
 }
 

@@ -3,7 +3,8 @@
 // check, and emit C++.
 //
 //   Program        the files, their syntax trees, the names, the messages
-//   Analyse        read + lex + parse + check; messages in program.diags
+//   Analyse        read + lex + parse + check; messages in program.diags, in
+//                  source order
 //   Emit           the C++ of a checked program without errors
 //
 // The steps (lexer.h, parser.h, checker.h, emitter.h) can be used one by one.

@@ -899,6 +899,25 @@ LOCAL a$ = ply_q * 2 + "x"
            ^~~~~
 help: declare it first: `LOCAL ply_q` or `GLOBAL ply_q`
 )tb"},
+    {"messages in source order over the parser, the checker and the files",
+     {{"main.tbas", R"tb(INCLUDE "lib.tbas"
+score = 1
+PRINT (
+)tb"},
+      {"lib.tbas", R"tb(CONST k = (1
+)tb"}},
+     R"tb(main.tbas:2:1: error: score is not declared
+score = 1
+^~~~~
+help: declare it first: `LOCAL score` or `GLOBAL score`
+main.tbas:3:8: error: expected an expression, found the end of the file
+PRINT (
+       ^
+lib.tbas:1:13: error: expected ')'
+CONST k = (1
+            ^
+lib.tbas:1:11: note: to match this '('
+)tb"},
 };
 
 TEST(CheckMessages, EachMistakeAsTheUserSeesIt) {
@@ -909,6 +928,28 @@ TEST(CheckMessages, EachMistakeAsTheUserSeesIt) {
         EXPECT_EQ(program->diags.HasErrors(), std::strstr(row.expected, ": error: ") != nullptr)
             << row.name;
     }
+}
+
+// The cap keeps the program's first twenty errors in source order, whichever
+// step found them: the checker's error on line 1 of the main file comes
+// before twenty-five of the parser's in an included file.
+TEST(CheckMessages, TheCapKeepsTheFirstErrorsInSourceOrder) {
+    std::string lib;
+    for (int i = 0; i < 25; ++i) lib += "NEXT\n";
+    auto program =
+        AnalyseSources({{"main.tbas", "score = 1\nINCLUDE \"lib.tbas\"\n"}, {"lib.tbas", lib}});
+    const auto& all = program->diags.All();
+    ASSERT_EQ(all.size(), 20u) << Messages(*program);
+    EXPECT_EQ(all[0].message, "score is not declared");
+    EXPECT_EQ(all[0].range.begin.file, 1);
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].range.begin.file, 2);
+        EXPECT_EQ(all[i].range.begin.line, static_cast<int>(i));
+    }
+    const std::string out = Messages(*program);
+    const std::string last = "too many errors: only the first 20 are shown\n";
+    ASSERT_GE(out.size(), last.size());
+    EXPECT_EQ(out.substr(out.size() - last.size()), last);
 }
 
 const Stmt& StmtAt(const tbas::Program& program, std::size_t index) {
