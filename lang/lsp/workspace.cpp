@@ -129,20 +129,26 @@ std::vector<Analysis*> Workspace::Update(const std::string& path) {
         if (main != path && analysis->program && FileNumber(*analysis->program, path))
             mains.push_back(main);
     }
-    if (mains.empty()) {
-        auto it = m_mainOf.find(path);
-        mains.push_back(it != m_mainOf.end() && it->second != path && m_programs.count(it->second)
-                            ? it->second
-                            : FindMain(path));
-    }
+    // A file that is its own main file stays so (the disk is looked at once,
+    // when it is first opened).
+    if (mains.empty()) mains.push_back(m_programs.count(path) ? path : FindMain(path));
     // A file that was its own main until a program including it came along.
     if (mains.front() != path) m_programs.erase(path);
-    m_mainOf[path] = mains.front();
     for (const std::string& main : mains) Analyse(main);
     std::vector<Analysis*> out;
     for (const std::string& main : mains) {
         auto it = m_programs.find(main);
         if (it != m_programs.end()) out.push_back(it->second.get());
+    }
+    // The file left the program it was in (its INCLUDE was taken out): alone, then.
+    bool held = false;
+    for (Analysis* a : out) held = held || FileNumber(*a->program, path);
+    if (!held) out.push_back(Analyse(path));
+    for (Analysis* a : out) {
+        if (FileNumber(*a->program, path)) {
+            m_mainOf[path] = a->mainPath;
+            break;
+        }
     }
     return out;
 }

@@ -120,6 +120,27 @@ TEST(Diagnostics, AnIncludedFileOpenedAloneIsCheckedWithItsMainFile) {
     EXPECT_EQ(s.Result(def)["uri"].AsString(), lsptest::Uri(main));
 }
 
+TEST(Diagnostics, AFileWhoseIncludeIsTakenOutStandsAlone) {
+    const std::string dir = tarnex_test::FreshDir();
+    const std::string main = dir + "main.tbas", lib = dir + "lib.tbas";
+    const std::string libText = "FUNCTION Bump()\n  RETURN level + 1\nENDFUNCTION\n";
+    Session s;
+    s.Open(main, "INCLUDE \"lib.tbas\"\nGLOBAL level\nlevel = Bump()\n");
+    s.Open(lib, libText);
+    s.Change(main, "GLOBAL level\n");
+    s.Change(lib, libText + "\n");
+    int hover = s.At("textDocument/hover", lib, 0, 10);
+    s.Shutdown();
+    ASSERT_EQ(s.Run(), 0);
+    // Without the main file's GLOBAL, level is not declared in the file alone.
+    Json list = s.Diagnostics(lib);
+    ASSERT_EQ(list.Size(), 1u) << list.Dump();
+    EXPECT_EQ(list.Items()[0]["message"].AsString().rfind("level is not declared", 0), 0u);
+    EXPECT_EQ(s.Diagnostics(main).Size(), 0u);
+    EXPECT_NE(s.Result(hover)["contents"]["value"].AsString().find("FUNCTION Bump()"),
+              std::string::npos);
+}
+
 TEST(Diagnostics, AMessageWithoutAPlaceStandsAtTheTopOfTheMainFile) {
     const std::string dir = tarnex_test::FreshDir();
     const std::string main = dir + "main.tbas";
