@@ -401,13 +401,10 @@ private:
         return best;
     }
 
-    // "x is not declared", once per function and name.
-    void Undeclared(Expr& e, const std::string& name, bool called) {
-        e.type = Make(Kind::Error);
-        std::string key = Fold(name);
-        if (!m_scope->undeclaredReported.insert(key).second) return;
-        Diagnostic& d = m_diags.Error(e.range, name + " is not declared");
-        std::string near = Suggest(
+    // The closest name to an undeclared one, preferring what fits its use: an
+    // array or a function when it is called, a value when it is not.
+    std::string SuggestFor(const std::string& name, bool called) {
+        return Suggest(
             name,
             [called](const Symbol* s) {
                 bool array = IsArrayKind(s->type.kind);
@@ -416,6 +413,15 @@ private:
                 return called ? array || function : !array;
             },
             true);
+    }
+
+    // "x is not declared", once per function and name.
+    void Undeclared(Expr& e, const std::string& name, bool called) {
+        e.type = Make(Kind::Error);
+        std::string key = Fold(name);
+        if (!m_scope->undeclaredReported.insert(key).second) return;
+        Diagnostic& d = m_diags.Error(e.range, name + " is not declared");
+        std::string near = SuggestFor(name, called);
         if (!near.empty()) {
             d.help.push_back("did you mean `" + near + "`?");
         } else if (!called) {
@@ -933,9 +939,40 @@ private:
         }
     }
 
+    // `start:` first on its line: a name alone, then ':'.
+    bool LooksLikeLineLabel(const Expr& e) const {
+        if (e.kind != ExprKind::Name) return false;
+        const SourceLoc& at = e.range.begin;
+        if (at.file < 1 || at.file > m_program.sources.Count()) return false;
+        std::string_view line = m_program.sources.File(at.file).Line(at.line);
+        std::size_t col = static_cast<std::size_t>(at.col - 1);
+        if (col > line.size()) return false;
+        for (std::size_t i = 0; i < col; ++i) {
+            if (line[i] != ' ' && line[i] != '\t') return false;
+        }
+        std::size_t i = col + static_cast<std::size_t>(e.range.length);
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        return i < line.size() && line[i] == ':';
+    }
+
+    // A line label: a name that nothing declares, alone before ':' at the
+    // start of a line, and not a misspelt command or function; true when
+    // reported.
+    bool LineLabel(Expr& e) {
+        if (!LooksLikeLineLabel(e) || Lookup(e.text) || IsBuiltinName(Fold(e.text)) ||
+            FindConstant(e.text) || FindCommand(e.text) || !SuggestFor(e.text, true).empty()) {
+            return false;
+        }
+        Diagnostic& d = m_diags.Error(e.range, "line labels are not part of Tarnex BASIC");
+        d.help.push_back("use a loop, IF or a FUNCTION instead of jumping to a label");
+        e.type = Make(Kind::Error);
+        return true;
+    }
+
     void CheckCallStmt(Stmt& st) {
         if (!st.expr) return;
         Expr& e = *st.expr;
+        if (LineLabel(e)) return;
         TypeRef t = Raw(e);
         if (t.kind == Kind::Error) return;
         if (e.kind != ExprKind::Name && e.kind != ExprKind::Call) return;

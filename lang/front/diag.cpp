@@ -32,9 +32,10 @@ Diagnostic& Diagnostics::Warning(SourceRange range, std::string message) {
     return Add(Severity::Warning, range, std::move(message));
 }
 
-void Diagnostics::Merge(Diagnostics other) {
-    m_list.insert(m_list.end(), std::make_move_iterator(other.m_list.begin()),
-                  std::make_move_iterator(other.m_list.end()));
+void Diagnostics::Merge(Diagnostics other, bool keepWarnings) {
+    for (Diagnostic& d : other.m_list) {
+        if (keepWarnings || d.severity != Severity::Warning) m_list.push_back(std::move(d));
+    }
     m_dropped = m_dropped || other.m_dropped;
     auto before = [](const Diagnostic& a, const Diagnostic& b) {
         const SourceLoc &x = a.range.begin, &y = b.range.begin;

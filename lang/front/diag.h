@@ -54,7 +54,8 @@ public:
     // at one place in the order they were made, this set's first. Of the
     // errors, the first kMaxErrors in that order are kept. Each step's own
     // messages come in source order, so these are the program's first errors.
-    void Merge(Diagnostics other);
+    // Without keepWarnings, other's warnings are left out.
+    void Merge(Diagnostics other, bool keepWarnings = true);
 
     // Every message in order, each with its source line and caret, its notes
     // and help lines; "too many errors, the first 20 are shown" when capped.

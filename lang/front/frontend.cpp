@@ -150,11 +150,14 @@ std::unique_ptr<Program> Analyse(const std::string& mainPath, const FileReader& 
     int main = loader.Add(path, path.substr(folder.size()), std::move(*text));
     loader.Includes(main);
     // The checker counts its errors on its own, so that the parser's do not
-    // use up the cap before the checker reaches the lines above them.
+    // use up the cap before the checker reaches the lines above them. After a
+    // mistake the parser skipped part of a statement: a local may be used
+    // there, so the checker's warnings about unused ones are left out.
     Diagnostics loaded = std::move(program->diags);
     program->diags = Diagnostics();
     Check(*program);
-    loaded.Merge(std::move(program->diags));
+    const bool warnings = !loaded.HasErrors();
+    loaded.Merge(std::move(program->diags), warnings);
     program->diags = std::move(loaded);
     return program;
 }

@@ -370,7 +370,11 @@ private:
                 break;
         }
         const char* instead = nullptr;  // another language's operator
-        if (kind == Tok::Bad && (n == c || n == '=')) {
+        if (c == '=' && n == '=') {
+            kind = Tok::Bad;
+            instead = "a single `=` to compare";
+            len = 2;
+        } else if (kind == Tok::Bad && (n == c || n == '=')) {
             static const struct {
                 const char* op;
                 const char* write;

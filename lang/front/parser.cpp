@@ -8,7 +8,10 @@
 #include "front/parser.h"
 
 #include <cctype>
+#include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "front/lexer.h"
 
@@ -183,6 +186,11 @@ public:
         module->file = m_file.Id();
         m_stack.push_back(Open{Blk::File, SourceRange{}, "", {}});
         FindLastClosers();
+        for (std::size_t i = 0; i + 1 < m_toks.size(); ++i) {
+            bool jump = m_toks[i].kind == Tok::KwGoto || m_toks[i].kind == Tok::KwGosub;
+            if (jump && m_toks[i + 1].kind == Tok::Name)
+                m_jumpTargets.insert(Upper(m_toks[i + 1].text));
+        }
         for (std::size_t guard = 0; guard <= m_toks.size(); ++guard) {
             m_unwinding = false;  // nothing is open here
             SkipSeps();
@@ -460,7 +468,18 @@ private:
                                                   " is not closed before " + before);
         d.notes.push_back({open.range, std::string("'") + open.keyword + "' opened here"});
         std::string closer = CloserOf(open.kind);
-        if (!closer.empty()) d.help.push_back("close it with `" + closer + "`");
+        // `END` alone where `END IF` was meant: it ends the program instead.
+        bool endMeant = open.kind == Blk::If || open.kind == Blk::While ||
+                        open.kind == Blk::Select || open.kind == Blk::Function;
+        if (endMeant && m_bareEnd.begin.file != 0 && m_bareEndDepth == m_stack.size() &&
+            &open == &m_stack.back() && m_bareEnd.begin.line > open.range.begin.line) {
+            d.notes.push_back({m_bareEnd, std::string("this 'END' ends the program: it does not "
+                                                      "close the '") +
+                                              open.keyword + "'"});
+            d.help.push_back("close it with `" + closer + "` or `END " + open.keyword + "`");
+        } else if (!closer.empty()) {
+            d.help.push_back("close it with `" + closer + "`");
+        }
         if (m_stack.size() > 1) {
             // `ELSE IF` opens an IF inside the ELSE: what was left open may be the outer one.
             for (const Open& o : m_stack) {
@@ -585,6 +604,12 @@ private:
 
     static bool StartsStatement(Tok kind) { return kind == Tok::Name || kind >= Tok::KwAnd; }
 
+    static bool StartsExpr(Tok kind) {
+        return kind == Tok::Name || kind == Tok::Number || kind == Tok::String ||
+               kind == Tok::LParen || kind == Tok::KwTrue || kind == Tok::KwFalse ||
+               kind == Tok::KwNot;
+    }
+
     StmtPtr ParseStatement() {
         m_stmtError = false;
         m_exprOps = 0;
@@ -657,6 +682,11 @@ private:
             case Tok::KwBreak:
             case Tok::KwContinue:
             case Tok::KwEnd: {
+                if (t.kind == Tok::KwEnd && t.lineStart &&
+                    (Peek().kind == Tok::Newline || Peek().kind == Tok::End)) {
+                    m_bareEnd = t.range;
+                    m_bareEndDepth = m_stack.size();
+                }
                 Advance();
                 StmtKind k = t.kind == Tok::KwBreak      ? StmtKind::Break
                              : t.kind == Tok::KwContinue ? StmtKind::Continue
@@ -694,6 +724,10 @@ private:
     StmtPtr ParseNameStatement() {
         const Token name = Cur();
         Advance();
+        if (Is(Tok::Colon) && name.lineStart && !m_jumpTargets.empty() &&
+            m_jumpTargets.count(Upper(name.text))) {
+            return ErrorStmt(name.range);  // a line label: the GOTO's message covers it
+        }
         auto head = MakeExpr(ExprKind::Name, name.range);
         head->text = name.text;
         if (Is(Tok::Eq)) return Assignment(std::move(head), name);
@@ -767,7 +801,14 @@ private:
     // known, so it becomes an Error statement that later stages pass over.
     StmtPtr CallStmt(ExprPtr call, const Token& name) {
         auto s = MakeStmt(StmtKind::Call, name.range);
+        bool listed = call->kind == ExprKind::Call && !call->parens && !call->args.empty();
         s->expr = std::move(call);
+        if (listed && !m_stmtError && StartsExpr(Cur().kind)) {
+            // `PRINT "x" 10, 10`: a value right after an argument.
+            Diagnostic& d =
+                Error(Cur().range, "expected ',' between the arguments, found " + Describe(Cur()));
+            d.help.push_back("separate the arguments with `,`");
+        }
         EndStatement();
         if (m_stmtError) return ErrorStmt(name.range);
         return s;
@@ -1535,6 +1576,11 @@ private:
                 CloseParen(t);
                 return e;
             }
+            case Tok::KwMod:
+            case Tok::KwDim:
+            case Tok::KwEnd:
+                if (Peek().kind == Tok::LParen) return WordCalled(t);
+                [[fallthrough]];
             default: {
                 Diagnostic& d = Expected("an expression");
                 bool doubled = t.kind == Tok::Eq && m_pos > 0 && m_toks[m_pos - 1].kind == Tok::Eq;
@@ -1542,6 +1588,49 @@ private:
                 return MakeExpr(ExprKind::Error, t.range);
             }
         }
+    }
+
+    // `MOD(a, b)`, `DIM(...)` or `END(...)` where a value is wanted: one
+    // message that says what the word is, and what to write.
+    ExprPtr WordCalled(const Token& word) {
+        Advance();
+        const Token open = Cur();
+        Advance();
+        std::vector<std::string> args;
+        if (!Is(Tok::RParen)) {
+            for (std::size_t guard = 0; guard <= m_toks.size(); ++guard) {
+                std::size_t first = m_pos;
+                ExprPtr arg = ParseExpr();
+                if (m_pos <= first) break;
+                // An operand looser than MOD keeps its parentheses in `a MOD b`.
+                bool loose = (arg->kind == ExprKind::Binary && arg->op != Op::Mul &&
+                              arg->op != Op::Div && arg->op != Op::Pow) ||
+                             (arg->kind == ExprKind::Unary && arg->op == Op::Not);
+                std::string text = SpanText(first, m_pos - 1);
+                args.push_back(loose ? "(" + text + ")" : text);
+                if (m_stmtError || !Accept(Tok::Comma)) break;
+            }
+        }
+        CloseParen(open);
+        if (m_stmtError) return MakeExpr(ExprKind::Error, word.range);
+        SourceRange range = word.range;
+        const Token& close = m_toks[m_pos - 1];
+        if (close.range.begin.line == range.begin.line) {
+            range.length = close.range.begin.col + close.range.length - range.begin.col;
+        }
+        if (word.kind == Tok::KwMod) {
+            Diagnostic& d = Error(range, "'MOD' is an operator, not a function");
+            d.help.push_back(args.size() == 2 ? "write `" + args[0] + " MOD " + args[1] + "`"
+                                              : std::string("write `a MOD b`"));
+        } else if (word.kind == Tok::KwDim) {
+            Diagnostic& d = Error(range, "'DIM' is a statement and gives no value");
+            d.help.push_back(
+                "`DIM a(n)` on a line of its own sizes an array; `BOUNDS(a, d)` gives a size");
+        } else {
+            Diagnostic& d = Error(range, "'END' is a statement and gives no value");
+            d.help.push_back("`END` on a line of its own ends the program");
+        }
+        return MakeExpr(ExprKind::Error, word.range);
     }
 
     const SourceFile& m_file;
@@ -1555,12 +1644,14 @@ private:
     bool m_stmtError = false;  // the current statement has had its message
     bool m_unwinding = false;  // an enclosing block's closer is closing open blocks
     bool m_forced = false;     // a stray closer ends the innermost block (reported)
-    bool m_dangling = false;
+    bool m_dangling = false;   // the last statement's line ended too early
     SourceRange m_lastLineIf;  // the last one-line IF, until a block IF opens
-    int m_refused = 0;  // blocks refused for their depth, whose closers are still to come   // the
-                        // last statement's line ended too early
+    int m_refused = 0;         // blocks refused for their depth, whose closers are still to come
     std::size_t m_lastCloser[static_cast<int>(Closer::Function) + 1] = {};
     std::size_t m_seedStart = 0;
+    SourceRange m_bareEnd;  // the last `END` alone on its line, and the depth it stood at
+    std::size_t m_bareEndDepth = 0;
+    std::set<std::string> m_jumpTargets;  // names after GOTO and GOSUB, upper case
     Diagnostic m_scratch;
 };
 

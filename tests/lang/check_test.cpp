@@ -899,6 +899,36 @@ LOCAL a$ = ply_q * 2 + "x"
            ^~~~~
 help: declare it first: `LOCAL ply_q` or `GLOBAL ply_q`
 )tb"},
+    {"a line label", Main(R"tb(start:
+  SHOWSCREEN
+)tb"),
+     R"tb(main.tbas:1:1: error: line labels are not part of Tarnex BASIC
+start:
+^~~~~
+help: use a loop, IF or a FUNCTION instead of jumping to a label
+)tb"},
+    {"a misspelt command before ':' is no label", Main(R"tb(SHOWSCREN: SHOWSCREEN
+)tb"),
+     R"tb(main.tbas:1:1: error: SHOWSCREN is not declared
+SHOWSCREN: SHOWSCREEN
+^~~~~~~~~
+help: did you mean `SHOWSCREEN`?
+)tb"},
+    {"calls without arguments before ':'", Main(R"tb(FUNCTION Init()
+ENDFUNCTION
+Init: SHOWSCREEN : Init
+  SHOWSCREEN: Init()
+)tb"),
+     ""},
+    {"no warning about unused locals after the parser's mistake", Main(R"tb(LOCAL a, b
+IF a == b THEN
+ENDIF
+)tb"),
+     R"tb(main.tbas:2:6: error: '==' is not an operator of Tarnex BASIC
+IF a == b THEN
+     ^~
+help: write a single `=` to compare
+)tb"},
     {"messages in source order over the parser, the checker and the files",
      {{"main.tbas", R"tb(INCLUDE "lib.tbas"
 score = 1

@@ -644,19 +644,70 @@ TEST(ParseErrors, OneMistakeGivesOneMessage) {
          "  GLOBAL g\n"
          "  ^~~~~~\n"
          "help: inside a FUNCTION, declare it with `LOCAL`\n"},
-        {"PRINT x y\n",
-         "main.tbas:1:9: error: expected the end of the statement, found y\n"
-         "PRINT x y\n"
-         "        ^\n"},
+        {"x = 1 2\n",
+         "main.tbas:1:7: error: expected the end of the statement, found 2\n"
+         "x = 1 2\n"
+         "      ^\n"},
+        // a value right after an argument: the comma is missing
+        {"PRINT \"x\" 10, 10\n",
+         "main.tbas:1:11: error: expected ',' between the arguments, found 10\n"
+         "PRINT \"x\" 10, 10\n"
+         "          ^~\n"
+         "help: separate the arguments with `,`\n"},
+        // MOD, DIM and END where a value is wanted
+        {"x = MOD(n + 1, 2)\n",
+         "main.tbas:1:5: error: 'MOD' is an operator, not a function\n"
+         "x = MOD(n + 1, 2)\n"
+         "    ^~~~~~~~~~~~~\n"
+         "help: write `(n + 1) MOD 2`\n"},
+        {"PRINT DIM(a), 0, 0\n",
+         "main.tbas:1:7: error: 'DIM' is a statement and gives no value\n"
+         "PRINT DIM(a), 0, 0\n"
+         "      ^~~~~~\n"
+         "help: `DIM a(n)` on a line of its own sizes an array; `BOUNDS(a, d)` gives a size\n"},
+        {"IF END() THEN x = 1\n",
+         "main.tbas:1:4: error: 'END' is a statement and gives no value\n"
+         "IF END() THEN x = 1\n"
+         "   ^~~~~\n"
+         "help: `END` on a line of its own ends the program\n"},
+        // `END` alone where `END IF` was meant
+        {"IF a THEN\n  x = 1\nEND\n",
+         "main.tbas:3:4: error: 'IF' on line 1 is not closed before the end of the file\n"
+         "END\n"
+         "   ^\n"
+         "main.tbas:1:1: note: 'IF' opened here\n"
+         "main.tbas:3:1: note: this 'END' ends the program: it does not close the 'IF'\n"
+         "help: close it with `ENDIF` or `END IF`\n"},
+        {"FUNCTION F()\n  END\nFUNCTION G()\nENDFUNCTION\n",
+         "main.tbas:3:1: error: 'FUNCTION' on line 1 is not closed before 'FUNCTION' on line 3\n"
+         "FUNCTION G()\n"
+         "^~~~~~~~\n"
+         "main.tbas:1:1: note: 'FUNCTION' opened here\n"
+         "main.tbas:2:3: note: this 'END' ends the program: it does not close the 'FUNCTION'\n"
+         "help: close it with `ENDFUNCTION` or `END FUNCTION`\n"},
+        // an END inside an inner block that closed is no hint for the outer one
+        {"IF a THEN\n  WHILE b\n    END\n  WEND\n",
+         "main.tbas:4:7: error: 'IF' on line 1 is not closed before the end of the file\n"
+         "  WEND\n"
+         "      ^\n"
+         "main.tbas:1:1: note: 'IF' opened here\n"
+         "help: close it with `ENDIF`\n"},
+        // a line label that a GOTO names: the GOTO's message is enough
+        {"start:\n  x = 1\nGOTO start\n",
+         "main.tbas:3:1: error: 'GOTO' is not part of Tarnex BASIC\n"
+         "GOTO start\n"
+         "^~~~\n"
+         "help: use a loop, IF or a FUNCTION\n"},
         // two independent mistakes: both, and nothing else
         {"x = (1 + 2\nFOR i = 1 TO 3\n  PRINT i y\nNEXT\nz = 3\n",
          "main.tbas:1:11: error: expected ')'\n"
          "x = (1 + 2\n"
          "          ^\n"
          "main.tbas:1:5: note: to match this '('\n"
-         "main.tbas:3:11: error: expected the end of the statement, found y\n"
+         "main.tbas:3:11: error: expected ',' between the arguments, found y\n"
          "  PRINT i y\n"
-         "          ^\n"},
+         "          ^\n"
+         "help: separate the arguments with `,`\n"},
         {"IF a THEN\n  WHILE b\n  ENDIF\nx = \"open\n",
          "main.tbas:3:3: error: 'WHILE' on line 2 is not closed before 'ENDIF' on line 3\n"
          "  ENDIF\n"
@@ -686,7 +737,9 @@ TEST(ParseErrors, OtherLanguagesSpellingsSayWhatToWrite) {
         {"IF a != b THEN x = 1", 6, "'!=' is not an operator of Tarnex BASIC",
          "write `<>` for not equal"},
         {"x=a!=b", 4, "'!=' is not an operator of Tarnex BASIC", "write `<>` for not equal"},
-        {"IF a == b THEN x = 1", 7, "expected an expression, found '='",
+        {"IF a == b THEN x = 1", 6, "'==' is not an operator of Tarnex BASIC",
+         "write a single `=` to compare"},
+        {"IF a = = b THEN x = 1", 8, "expected an expression, found '='",
          "compare with a single `=`"},
         {"x = a && b", 7, "'&&' is not an operator of Tarnex BASIC", "write `AND`"},
         {"x = a || b", 7, "'||' is not an operator of Tarnex BASIC", "write `OR`"},
@@ -880,8 +933,10 @@ TEST(LoadProgram, MessagesNameTheIncludedFile) {
 TEST(LoadProgram, BrokenStatementsGiveNoFurtherMessages) {
     const std::pair<const char*, const char*> cases[] = {
         {"PRINT STR$(b, 0, 0\n", "expected ')'"},
-        {"PRINT b b\n", "expected the end of the statement, found b"},
-        {"PRINT \"x\" 0, 0\n", "expected the end of the statement, found 0"},
+        {"PRINT b b\n", "expected ',' between the arguments, found b"},
+        {"PRINT \"x\" 0, 0\n", "expected ',' between the arguments, found 0"},
+        {"b = MOD(b, 2)\n", "'MOD' is an operator, not a function"},
+        {"b = 1\nstart:\nGOTO start\n", "'GOTO' is not part of Tarnex BASIC"},
         {"b = LEN(STR$(b) +\n", "expected an expression, found the end of the line"},
         {"b = b(1\n", "expected ')'"},
         {"a(1 = 2\n", "expected ')'"},
