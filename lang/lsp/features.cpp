@@ -652,8 +652,10 @@ public:
     }
 
 private:
+    // A use or the declaration of a symbol, or of a field of `record`
+    // (fieldDeclaration: the field's own line in its TYPE).
     void Add(const SourceRange& r, const std::string& name, const Symbol* s,
-             const Stmt* record = nullptr) {
+             const Stmt* record = nullptr, bool fieldDeclaration = false) {
         if ((!s && !record) || !Valid(m_program, r.begin)) return;
         std::string_view line = LineText(m_program, r.begin.file, r.begin.line);
         int length = NameLength(line, r.begin.col);
@@ -672,6 +674,7 @@ private:
         } else {
             o.record = record;
             o.field = Fold(name);
+            o.declaration = fieldDeclaration;
         }
         m_out.push_back(std::move(o));
     }
@@ -711,7 +714,7 @@ private:
             case StmtKind::Type:
                 Add(st.nameRange, st.name, st.symbol);
                 for (const VarDecl& f : st.decls) {
-                    Add(f.range, f.name, nullptr, &st);
+                    Add(f.range, f.name, nullptr, &st, true);
                     TypeUse(f.typeName, f.typeRange);
                 }
                 return;
@@ -747,9 +750,9 @@ private:
                     // NEXT name
                     std::string_view line =
                         LineText(m_program, st.endRange.begin.file, st.endRange.begin.line);
-                    std::size_t p = static_cast<std::size_t>(st.endRange.begin.col - 1) + 4;
-                    if (Fold(line.substr(static_cast<std::size_t>(st.endRange.begin.col - 1), 4)) ==
-                        "next") {
+                    std::size_t next = static_cast<std::size_t>(st.endRange.begin.col - 1);
+                    std::size_t p = next + 4;
+                    if (next < line.size() && Fold(line.substr(next, 4)) == "next") {
                         while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
                         SourceRange r = st.endRange;
                         r.begin.col = static_cast<int>(p) + 1;
@@ -1076,12 +1079,7 @@ Json References(const Program& program, const Index& index, const Place& at,
     if (!t.Found()) return Json();
     Json out = Json::MakeArray();
     for (const Occurrence* o : OccurrencesOf(index, t)) {
-        bool declaration =
-            o->declaration || (o->record && !o->symbol && FieldOf(o->record, o->field) &&
-                               FieldOf(o->record, o->field)->range.begin.line == o->line &&
-                               FieldOf(o->record, o->field)->range.begin.file == o->file &&
-                               FieldOf(o->record, o->field)->range.begin.col == o->col);
-        if (declaration && !includeDeclaration) continue;
+        if (o->declaration && !includeDeclaration) continue;
         out.Push(Location(program, uriFor, o->file,
                           RangeOf(program, o->file, o->line, o->col, o->length)));
     }

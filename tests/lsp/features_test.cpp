@@ -235,6 +235,10 @@ TEST_F(Features, ReferencesWithAndWithoutTheDeclaration) {
                     Obj({{"context", Obj({{"includeDeclaration", false}})}}));
     int loop = s.At("textDocument/references", main, 23, 4,
                     Obj({{"context", Obj({{"includeDeclaration", true}})}}));
+    int field = s.At("textDocument/references", main, 21, 5,
+                     Obj({{"context", Obj({{"includeDeclaration", true}})}}));
+    int fieldUses = s.At("textDocument/references", main, 21, 5,
+                         Obj({{"context", Obj({{"includeDeclaration", false}})}}));
     Run();
     auto places = [&](int id) {
         std::vector<std::pair<int, int>> out;
@@ -245,6 +249,13 @@ TEST_F(Features, ReferencesWithAndWithoutTheDeclaration) {
     EXPECT_EQ(places(all), (P{{1, 7}, {22, 0}, {22, 21}}));
     EXPECT_EQ(places(uses), (P{{22, 0}, {22, 21}}));
     EXPECT_EQ(places(loop), (P{{23, 4}, {24, 7}, {24, 16}, {25, 5}}));
+    // A field: its line in the TYPE of the included file is the declaration.
+    ASSERT_EQ(s.Result(field).Size(), 2u);
+    EXPECT_EQ(s.Result(field).Items()[0]["uri"].AsString(), lsptest::Uri(main));
+    EXPECT_EQ(Start(s.Result(field).Items()[0]["range"]), std::make_pair(21, 4));
+    EXPECT_EQ(s.Result(field).Items()[1]["uri"].AsString(), lsptest::Uri(shapes));
+    EXPECT_EQ(Start(s.Result(field).Items()[1]["range"]), std::make_pair(4, 2));
+    EXPECT_EQ(places(fieldUses), (P{{21, 4}}));
 }
 
 // Applies a WorkspaceEdit's changes to one file's text.
