@@ -4,27 +4,37 @@
 #   CHECKS   x,y,RRGGBB,tolerance entries, '|' between them (y from the top)
 #   WORK     a directory for the scripts and screenshots (emptied first)
 #   EMULATOR what runs the program in a cross build (Wine), else empty
-get_filename_component(dir ${PROGRAM} DIRECTORY)
+#   TWIN     optional: a program that must save the very same screenshot under
+#            the same scripts (the C++ example a Tarnex BASIC one repeats)
+
+# Runs `program` under the scripts in folder `work`, which ends with its last
+# screenshot (work/shot.bmp).
+function(run_scripts program work)
+  get_filename_component(dir ${program} DIRECTORY)
+  get_filename_component(name ${program} NAME)
+  file(REMOVE_RECURSE ${work})
+  file(MAKE_DIRECTORY ${work})
+  file(REMOVE ${dir}/${name}.ini)  # settings an earlier run kept
+  string(REPLACE "|" "\n" runs "${SCRIPT}")
+  string(REPLACE "^" ";" runs "${runs}")
+  set(n 0)
+  foreach(run ${runs})
+    math(EXPR n "${n} + 1")
+    file(WRITE ${work}/input${n}.txt "${run}\n")
+    file(REMOVE ${work}/shot.bmp)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env TARNEX_SCRIPT=${work}/input${n}.txt SDL_AUDIODRIVER=dummy
+              TMPDIR=${work} ${EMULATOR} ${program}
+      WORKING_DIRECTORY ${work} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err
+      TIMEOUT 60)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "${program} run ${n} ended with ${status}:\n${out}${err}")
+    endif()
+  endforeach()
+endfunction()
+
 get_filename_component(name ${PROGRAM} NAME)
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-file(REMOVE ${dir}/${name}.ini)  # settings an earlier run kept
-string(REPLACE "|" "\n" runs "${SCRIPT}")
-string(REPLACE "^" ";" runs "${runs}")
-set(n 0)
-foreach(run ${runs})
-  math(EXPR n "${n} + 1")
-  file(WRITE ${WORK}/input${n}.txt "${run}\n")
-  file(REMOVE ${WORK}/shot.bmp)
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env TARNEX_SCRIPT=${WORK}/input${n}.txt SDL_AUDIODRIVER=dummy
-            TMPDIR=${WORK} ${EMULATOR} ${PROGRAM}
-    WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err
-    TIMEOUT 60)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${name} run ${n} ended with ${status}:\n${out}${err}")
-  endif()
-endforeach()
+run_scripts(${PROGRAM} ${WORK})
 
 file(READ ${WORK}/shot.bmp head LIMIT 54 HEX)
 if(NOT head MATCHES "^424d")
@@ -70,4 +80,14 @@ endforeach()
 if(failed)
   string(REPLACE ";" "\n  " failed "${failed}")
   message(FATAL_ERROR "${name}: the screenshot ${WORK}/shot.bmp differs:\n  ${failed}")
+endif()
+
+if(TWIN)
+  run_scripts(${TWIN} ${WORK}/twin)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/shot.bmp ${WORK}/twin/shot.bmp
+                  RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "${name}: the screenshot ${WORK}/shot.bmp is not the one ${TWIN} saves "
+                        "under the same scripts (${WORK}/twin/shot.bmp)")
+  endif()
 endif()
