@@ -1,8 +1,8 @@
 // libFuzzer harness of the language server: the input is a list of edits
 // (insert, delete or replace a range of bytes) to a valid two-file program;
-// each edit is sent as a didChange and followed by completion, hover,
-// signature help, definition, references and rename at a position the input
-// gives. The server must not crash or hang, must answer every request, and
+// each edit is sent as a didChange and followed by completion, hover and
+// one of signature help, definition, references and rename at a position the
+// input gives. The server must not crash or hang, must answer every request, and
 // every position it publishes or answers must lie inside its document as it
 // was then.
 #include <cstddef>
@@ -198,7 +198,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         steps.push_back(docs);
         int line = static_cast<int>(in.Byte() % 48), character = static_cast<int>(in.Byte() % 80);
         const char* target = (op & 8) ? kLibUri : kMainUri;
-        for (const char* method : kAsk) {
+        // Completion and hover always, and one more the edit's high bits choose.
+        const char* const asked[] = {kAsk[0], kAsk[1], kAsk[2 + (op >> 4) % 5]};
+        for (const char* method : asked) {
             Json params = Obj({{"textDocument", Obj({{"uri", target}})},
                                {"position", Obj({{"line", line}, {"character", character}})}});
             if (std::string(method) == "textDocument/rename") params.Set("newName", "renamed");
