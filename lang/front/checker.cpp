@@ -77,20 +77,46 @@ bool IsForeignTypeName(const std::string& folded) {
     return kTypes.count(folded) != 0;
 }
 
-std::size_t EditDistance(const std::string& a, const std::string& b) {
-    std::vector<std::size_t> row(b.size() + 1);
+// The edit distance of a and b, or limit + 1 when it is more than limit.
+std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit) {
+    std::size_t gap = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+    if (gap > limit) return limit + 1;
+    constexpr std::size_t kShort = 64;
+    std::size_t small[kShort + 1];
+    std::vector<std::size_t> large;
+    std::size_t* row = small;
+    if (b.size() > kShort) {
+        large.resize(b.size() + 1);
+        row = large.data();
+    }
     for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
         std::size_t diag = row[0];
         row[0] = i;
+        std::size_t least = row[0];
         for (std::size_t j = 1; j <= b.size(); ++j) {
             std::size_t up = row[j];
             std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
             row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + cost});
             diag = up;
+            least = std::min(least, row[j]);
         }
+        if (least > limit) return limit + 1;  // every later row is at least as far
     }
-    return row[b.size()];
+    return std::min(row[b.size()], limit + 1);
+}
+
+// The commands' names folded to lower case, made once.
+const std::vector<std::string>& FoldedCommandNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        out.reserve(static_cast<std::size_t>(kCommandCount));
+        for (int i = 0; i < kCommandCount; ++i) {
+            out.push_back(kCommands[i].name ? Fold(kCommands[i].name) : std::string());
+        }
+        return out;
+    }();
+    return names;
 }
 
 // How far a name may be from what was written to be offered as "did you mean".
@@ -363,42 +389,41 @@ private:
     }
 
     // The closest visible name to `name`: of the wanted sort if one is close
-    // enough, else any.
+    // enough, else any; among equals the first in byte order.
     template <class Wanted>
     std::string Suggest(const std::string& name, Wanted wanted, bool withCommands) {
-        std::string key = Fold(name);
-        std::size_t limit = MaxDistance(key.size());
-        std::map<std::string, std::string> candidates;  // folded -> as declared; sorted
-        std::set<std::string> good;
-        auto add = [&](const std::string& folded, const std::string& spelt, bool isWanted) {
-            if (folded == key) return;
-            if (!candidates.count(folded)) candidates[folded] = spelt;
-            if (isWanted) good.insert(folded);
+        const std::string key = Fold(name);
+        const std::size_t limit = MaxDistance(key.size());
+        const bool text = IsTextName(key);
+        struct Best {
+            std::string folded, spelt;
+            std::size_t distance = 0;
+            bool good = false;
+        } best;
+        bool found = false;
+        auto consider = [&](const std::string& folded, const std::string& spelt, bool isWanted) {
+            if (folded == key || IsTextName(folded) != text) return;
+            std::size_t d = EditDistance(key, folded, limit);
+            if (d > limit || d >= folded.size()) return;
+            bool better = !found || (isWanted && !best.good) ||
+                          (isWanted == best.good &&
+                           (d < best.distance || (d == best.distance && folded < best.folded)));
+            if (!better) return;
+            best = {folded, spelt, d, isWanted};
+            found = true;
         };
-        for (auto& [k, s] : m_scope->names) add(k, s->name, wanted(s));
+        for (auto& [k, s] : m_scope->names) consider(k, s->name, wanted(s));
         for (auto& [k, s] : m_globals) {
-            if (!m_scope->names.count(k)) add(k, s->name, wanted(s));
+            if (!m_scope->names.count(k)) consider(k, s->name, wanted(s));
         }
         if (withCommands) {
+            const std::vector<std::string>& folded = FoldedCommandNames();
             for (int i = 0; i < kCommandCount; ++i) {
-                if (kCommands[i].name) add(Fold(kCommands[i].name), kCommands[i].name, true);
+                if (kCommands[i].name)
+                    consider(folded[static_cast<std::size_t>(i)], kCommands[i].name, true);
             }
         }
-        std::string best;
-        std::size_t bestDistance = limit + 1;
-        bool bestGood = false;
-        for (auto& [folded, spelt] : candidates) {
-            if (IsTextName(folded) != IsTextName(key)) continue;
-            std::size_t d = EditDistance(key, folded);
-            if (d > limit || d >= folded.size()) continue;
-            bool isGood = good.count(folded) != 0;
-            if (best.empty() || (isGood && !bestGood) || (isGood == bestGood && d < bestDistance)) {
-                best = spelt;
-                bestDistance = d;
-                bestGood = isGood;
-            }
-        }
-        return best;
+        return found ? best.spelt : std::string();
     }
 
     // The closest name to an undeclared one, preferring what fits its use: an
@@ -1819,7 +1844,7 @@ private:
             std::string best;
             std::size_t bestDistance = MaxDistance(key.size()) + 1;
             for (const VarDecl& f : t.record->decls) {
-                std::size_t dist = EditDistance(key, Fold(f.name));
+                std::size_t dist = EditDistance(key, Fold(f.name), bestDistance);
                 if (dist < bestDistance && dist < f.name.size() &&
                     IsTextName(f.name) == IsTextName(key)) {
                     best = f.name;

@@ -1,8 +1,11 @@
 // The lexer: one file's text into tokens (see lexer.h for the rules).
 #include "front/lexer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 namespace tbas {
 
@@ -63,21 +66,38 @@ const Keyword kKeywords[] = {
     {"GOSUB", Tok::KwGosub},
 };
 
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 bool SameFolded(std::string_view a, const char* upper) {
     std::size_t i = 0;
     for (; i < a.size(); ++i) {
-        if (upper[i] == '\0') return false;
-        if (std::toupper(static_cast<unsigned char>(a[i])) != upper[i]) return false;
+        if (upper[i] == '\0' || UpperAscii(a[i]) != upper[i]) return false;
     }
     return upper[i] == '\0';
 }
 
-// The keyword kind of a name, or Tok::Name.
+constexpr std::size_t kLongestKeyword = 11;  // ENDFUNCTION
+
+// The keyword kind of a name, or Tok::Name: the name in upper case looked up
+// in the keywords sorted once by spelling.
 Tok KeywordKind(std::string_view name) {
-    for (const Keyword& k : kKeywords) {
-        if (SameFolded(name, k.name)) return k.kind;
-    }
-    return Tok::Name;
+    static const std::vector<Keyword> sorted = [] {
+        std::vector<Keyword> v(std::begin(kKeywords), std::end(kKeywords));
+        std::sort(v.begin(), v.end(), [](const Keyword& a, const Keyword& b) {
+            return std::strcmp(a.name, b.name) < 0;
+        });
+        return v;
+    }();
+    if (name.size() < 2 || name.size() > kLongestKeyword) return Tok::Name;
+    char upper[kLongestKeyword + 1];
+    for (std::size_t i = 0; i < name.size(); ++i) upper[i] = UpperAscii(name[i]);
+    upper[name.size()] = '\0';
+    auto it = std::lower_bound(
+        sorted.begin(), sorted.end(), upper,
+        [](const Keyword& k, const char* word) { return std::strcmp(k.name, word) < 0; });
+    return it != sorted.end() && std::strcmp(it->name, upper) == 0 ? it->kind : Tok::Name;
 }
 
 bool IsDigit(char c) {
@@ -113,6 +133,7 @@ public:
     explicit Lexer(const SourceFile& file) : m_file(file), m_s(file.Text()) {}
 
     std::vector<Token> Run() {
+        m_out.reserve(m_s.size() / 6 + 16);  // about a token for every six bytes of a program
         while (m_i < m_s.size()) Step();
         Token end;
         end.kind = Tok::End;

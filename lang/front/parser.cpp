@@ -626,7 +626,7 @@ private:
             Advance();
             if (AtStatementEnd()) return nullptr;
         }
-        const Token t = Cur();
+        const Token& t = Cur();
         switch (t.kind) {
             case Tok::Name:
                 return ParseNameStatement();
@@ -722,7 +722,7 @@ private:
 
     // `x = e`, `a(i).f = e`, or a call: `NAME`, `NAME args`, `NAME(args)`, `NAME (a) + 1, b`.
     StmtPtr ParseNameStatement() {
-        const Token name = Cur();
+        const Token& name = Cur();
         Advance();
         if (Is(Tok::Colon) && name.lineStart && !m_jumpTargets.empty() &&
             m_jumpTargets.count(Upper(name.text))) {
@@ -741,7 +741,7 @@ private:
             return Assignment(std::move(target), name);
         }
         if (Is(Tok::LParen)) {
-            const Token open = Cur();
+            const Token& open = Cur();
             const std::size_t openPos = m_pos;
             Advance();
             std::vector<ExprPtr> list;
@@ -842,7 +842,7 @@ private:
         if (n.kind != Tok::Name) return MakeExpr(ExprKind::Error, n.range);
         ExprPtr e;
         if (Is(Tok::LParen)) {
-            const Token open = Cur();
+            const Token& open = Cur();
             Advance();
             e = MakeExpr(ExprKind::Call, n.range);
             e->text = n.text;
@@ -907,7 +907,7 @@ private:
             return d;
         }
         if (Is(Tok::LParen)) {
-            const Token open = Cur();
+            const Token& open = Cur();
             Advance();
             if (Is(Tok::RParen) || Is(Tok::Comma)) {
                 d.rank = Is(Tok::Comma) ? Rank() : 1;
@@ -947,7 +947,7 @@ private:
             item.range = n.range;
             item.name = n.text;
             if (n.kind != Tok::Name) break;
-            const Token open = Cur();
+            const Token& open = Cur();
             if (!Expect(Tok::LParen)) break;
             item.sizes = ParseArgs();
             CloseParen(open);
@@ -978,7 +978,7 @@ private:
             p.name = n.text;
             if (n.kind != Tok::Name) break;
             if (Is(Tok::LParen)) {
-                const Token open = Cur();
+                const Token& open = Cur();
                 Advance();
                 p.rank = Is(Tok::Comma) ? Rank() : 1;
                 CloseParen(open);
@@ -993,7 +993,7 @@ private:
 
     // DATA, LABEL, SETTING, INCLUDE, NATIVE.
     StmtPtr ParseDeclaration(Tok kind) {
-        const Token t = Cur();
+        const Token& t = Cur();
         Advance();
         switch (kind) {
             case Tok::KwData: {
@@ -1042,7 +1042,7 @@ private:
                 s->name = n.text;
                 s->nameRange = n.range;
                 if (n.kind != Tok::Name) return s;
-                const Token open = Cur();
+                const Token& open = Cur();
                 if (!Expect(Tok::LParen)) return s;
                 s->params = ParseParams();
                 CloseParen(open);
@@ -1052,7 +1052,7 @@ private:
     }
 
     StmtPtr ParseIf() {
-        const Token kw = Cur();
+        const Token& kw = Cur();
         if (TooDeep(kw)) {
             SkipToStatementEnd();
             return ErrorStmt(kw.range);
@@ -1148,7 +1148,7 @@ private:
     }
 
     StmtPtr ParseWhile() {
-        const Token kw = Cur();
+        const Token& kw = Cur();
         if (TooDeep(kw)) {
             SkipToStatementEnd();
             return ErrorStmt(kw.range);
@@ -1165,7 +1165,7 @@ private:
     }
 
     StmtPtr ParseRepeat() {
-        const Token kw = Cur();
+        const Token& kw = Cur();
         if (TooDeep(kw)) {
             SkipToStatementEnd();
             return ErrorStmt(kw.range);
@@ -1188,7 +1188,7 @@ private:
     }
 
     StmtPtr ParseFor() {
-        const Token kw = Cur();
+        const Token& kw = Cur();
         if (TooDeep(kw)) {
             SkipToStatementEnd();
             return ErrorStmt(kw.range);
@@ -1211,7 +1211,7 @@ private:
         m_stack.pop_back();
         if (closed) {
             if (Is(Tok::Name)) {
-                const Token v = Cur();
+                const Token& v = Cur();
                 Advance();
                 if (n.kind == Tok::Name && Upper(v.text) != Upper(n.text)) {
                     Diagnostic& d =
@@ -1226,7 +1226,7 @@ private:
     }
 
     StmtPtr ParseSelect() {
-        const Token kw = Cur();
+        const Token& kw = Cur();
         if (TooDeep(kw)) {
             SkipToStatementEnd();
             return ErrorStmt(kw.range);
@@ -1280,14 +1280,14 @@ private:
     }
 
     StmtPtr ParseFunction() {
-        const Token kw = Cur();
+        const Token& kw = Cur();
         auto s = MakeStmt(StmtKind::Function, kw.range);
         Advance();
         Token n = ExpectName("a function name");
         s->name = n.text;
         s->nameRange = n.range;
         if (!m_stmtError) {
-            const Token open = Cur();
+            const Token& open = Cur();
             if (Expect(Tok::LParen)) {
                 s->params = ParseParams();
                 CloseParen(open);
@@ -1302,7 +1302,7 @@ private:
     }
 
     StmtPtr ParseType() {
-        const Token kw = Cur();
+        const Token& kw = Cur();
         auto s = MakeStmt(StmtKind::Type, kw.range);
         Advance();
         Token n = ExpectName("a type name");
@@ -1432,7 +1432,7 @@ private:
         Op op = CompareOp(Cur().kind);
         if (op == Op::None) return l;
         std::size_t aLast = m_pos > aFirst ? m_pos - 1 : aFirst;
-        const Token opTok = Cur();
+        const Token& opTok = Cur();
         Advance();
         std::size_t bFirst = m_pos;
         ExprPtr r = ParseSum(nullptr);
@@ -1440,7 +1440,7 @@ private:
         if (op2 == Op::None || m_stmtError)
             return MakeBinary(op, opTok.range, std::move(l), std::move(r));
         std::size_t bLast = m_pos - 1;
-        const Token op2Tok = Cur();
+        const Token& op2Tok = Cur();
         Advance();
         std::size_t cFirst = m_pos;
         ParseSum(nullptr);
@@ -1523,7 +1523,7 @@ private:
     }
 
     ExprPtr ParsePrimary() {
-        const Token t = Cur();
+        const Token& t = Cur();
         switch (t.kind) {
             case Tok::Number: {
                 Advance();
@@ -1553,7 +1553,7 @@ private:
                     e->text = t.text;
                     return e;
                 }
-                const Token open = Cur();
+                const Token& open = Cur();
                 Depth d(m_exprDepth);
                 if (m_exprDepth > kMaxExprDepth) return TooDeepExpr();
                 Advance();
@@ -1594,7 +1594,7 @@ private:
     // message that says what the word is, and what to write.
     ExprPtr WordCalled(const Token& word) {
         Advance();
-        const Token open = Cur();
+        const Token& open = Cur();
         Advance();
         std::vector<std::string> args;
         if (!Is(Tok::RParen)) {
