@@ -3,7 +3,10 @@
 // records in the tree for the emitter (what each name is, constant values,
 // the order of the DATA).
 #include <gtest/gtest.h>
+#include <tarnex/tarnex.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -1096,6 +1099,78 @@ TEST(CheckConstants, ValuesAsTheRunTimeComputesThem) {
     auto key = AnalyseSources(Main("DATA KEY_ESCAPE + 1\n"));
     ASSERT_EQ(key->data.size(), 1u);
     EXPECT_EQ(key->data[0]->constValue, tbas::FindConstant("KEY_ESCAPE")->value + 1);
+}
+
+// The checker folds constants with its own copies of the run-time's rules;
+// each folded value must be exactly what the compiled program would compute.
+bool SameNumber(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+    std::uint64_t x = 0, y = 0;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;  // -0 is not 0
+}
+
+TEST(CheckConstants, FoldedAsTheRunTimeComputes) {
+    const char* const operands[] = {"7",
+                                    "-7",
+                                    "3",
+                                    "-3",
+                                    "7.9",
+                                    "-7.9",
+                                    "0.5",
+                                    "1 / 3",
+                                    "0.1 + 0.2",
+                                    "-0",
+                                    "1e-7",
+                                    "1e21",
+                                    "1e308 * 10",
+                                    "-1e308 * 10",
+                                    "0 / 0",
+                                    "2 ^ 31",
+                                    "-(2 ^ 31)",
+                                    "2 ^ 31 - 0.5",
+                                    "2 ^ 32 + 5",
+                                    "2 ^ 53 + 1",
+                                    "-(2 ^ 53) - 3",
+                                    "123456789012",
+                                    "0.000123456789"};
+    for (const char* a : operands) {
+        for (const char* b : operands) {
+            const std::string x = std::string("(") + a + ")", y = std::string("(") + b + ")";
+            auto program = AnalyseSources(
+                Main(("DATA " + x + ", " + y + ", " + x + " MOD " + y + ", " + x + " ^ " + y + "\n")
+                         .c_str()));
+            ASSERT_EQ(Messages(*program), "") << a << ", " << b;
+            ASSERT_EQ(program->data.size(), 4u);
+            const double va = program->data[0]->constValue, vb = program->data[1]->constValue;
+            EXPECT_TRUE(SameNumber(program->data[2]->constValue, __TARNEX__::MOD(va, vb)))
+                << x << " MOD " << y << ": " << program->data[2]->constValue;
+            EXPECT_TRUE(SameNumber(program->data[3]->constValue, __TARNEX__::POW(va, vb)))
+                << x << " ^ " << y << ": " << program->data[3]->constValue;
+        }
+        // A number joined to text, on either side.
+        auto program = AnalyseSources(Main(
+            (std::string("DATA (") + a + "), \"<\" + (" + a + "), (" + a + ") + \">\"\n").c_str()));
+        ASSERT_EQ(Messages(*program), "") << a;
+        ASSERT_EQ(program->data.size(), 3u);
+        const __TARNEX__::WyStr text(program->data[0]->constValue);
+        EXPECT_EQ(program->data[1]->constText, std::string("<") + text.c_str()) << a;
+        EXPECT_EQ(program->data[2]->constText, std::string(text.c_str()) + ">") << a;
+    }
+    // Text against text, by unsigned bytes.
+    const char* const texts[] = {"", "a", "B", "ab", "a b", "\xc3\xa9", "z", "\x7f"};
+    for (const char* a : texts) {
+        for (const char* b : texts) {
+            auto program = AnalyseSources(Main(
+                (std::string("DATA \"") + a + "\" < \"" + b + "\", \"" + a + "\" = \"" + b + "\"\n")
+                    .c_str()));
+            ASSERT_EQ(program->data.size(), 2u) << Messages(*program);
+            const int order = __TARNEX__::__TextCompare(a, b);
+            EXPECT_EQ(program->data[0]->constValue, order < 0 ? 1 : 0) << a << " < " << b;
+            EXPECT_EQ(program->data[1]->constValue, order == 0 ? 1 : 0) << a << " = " << b;
+        }
+    }
 }
 
 // DATA as if each file stood at its first INCLUDE, depth first: the main file
