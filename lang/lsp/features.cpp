@@ -940,8 +940,15 @@ Json Completion(const Program& program, const Place& at) {
         }
         return Obj({{"isIncomplete", false}, {"items", items}});
     }
-    // User names first: the closest scope is the likeliest.
-    for (const Symbol* s : VisibleSymbols(program, at)) {
+    // User names first; a local hides a GLOBAL of its name.
+    std::vector<const Symbol*> visible = VisibleSymbols(program, at);
+    std::map<std::string, const Symbol*> hiding;
+    for (const Symbol* s : visible) {
+        if (s->function) hiding[Fold(s->name)] = s;
+    }
+    for (const Symbol* s : visible) {
+        auto local = hiding.find(Fold(s->name));
+        if (local != hiding.end() && local->second != s) continue;
         int kind = kCiVariable;
         switch (s->kind) {
             case SymbolKind::Function:

@@ -28,9 +28,9 @@ const char* const kMain =
     "DATA 1, 2, 3\n"                        // 6
     "\n"                                    // 7
     "FUNCTION Collision(a, BYREF b, t$)\n"  // 8
-    "  LOCAL hits\n"                        // 9
+    "  LOCAL hits, score\n"                 // 9
     "  hits = a + b\n"                      // 10
-    "  RETURN hits\n"                       // 11
+    "  RETURN hits + score\n"               // 11
     "ENDFUNCTION\n"                         // 12
     "\n"                                    // 13
     "FUNCTION Other()\n"                    // 14
@@ -98,6 +98,9 @@ TEST_F(Features, CompletionOffersWhatIsInScope) {
     EXPECT_FALSE(Has(in, "mine"));  // another function's
     EXPECT_FALSE(Has(in, "i"));     // the main program's
     EXPECT_FALSE(Has(in, "GOTO"));  // not in the language
+    // A local that hides a GLOBAL of its name is offered once, as the local.
+    EXPECT_EQ(std::count(in.begin(), in.end(), "score"), 1);
+    EXPECT_EQ(lsptest::ItemOf(s.Result(inFunction), "score")["detail"].AsString(), "LOCAL score");
 
     std::vector<std::string> top = Labels(s.Result(atTop));
     EXPECT_TRUE(Has(top, "i"));
@@ -377,7 +380,7 @@ TEST_F(Features, DocumentSymbolsOfEachFile) {
         EXPECT_EQ(Start(sym["selectionRange"]), std::make_pair(8, 9));
         std::vector<std::string> children;
         for (const Json& c : sym["children"].Items()) children.push_back(c["name"].AsString());
-        EXPECT_EQ(children, (std::vector<std::string>{"a", "b", "t$", "hits"}));
+        EXPECT_EQ(children, (std::vector<std::string>{"a", "b", "t$", "hits", "score"}));
     }
     std::vector<std::string> shapesNames;
     for (const Json& sym : s.Result(ofShapes).Items())
