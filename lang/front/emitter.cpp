@@ -7,7 +7,8 @@
 // WyStr, and nothing relies on the run-time's WyStr comparison operators
 // (they give text): comparisons give 1.0 or 0.0, text compares through
 // __TextCompare. Development builds mark every statement's position with
-// __dLn, also inside loop, ELSEIF and CASE tests.
+// a store of the line (__g_debugline; the file is set at each function's
+// entry), also inside loop, ELSEIF and CASE tests.
 #include "front/emitter.h"
 
 #include <algorithm>
@@ -155,6 +156,7 @@ private:
     Code CommandCall(const Expr& e);
     Code Compare(const Expr& e);
     Code Join(const Expr& e);
+    bool AppendJoin(const Stmt& s);
     Code ConstantValue(const Expr& e) const;
     std::string Indices(const Expr& e);
     bool IsTextExpr(const Expr& e) const { return e.type.kind == Kind::Str; }
@@ -189,6 +191,7 @@ private:
     std::string m_out;
     int m_depth = 0;
     int m_temps = 0;
+    int m_joins = 0;                   // joins being built (nested ones name their block apart)
     const Stmt* m_function = nullptr;  // the FUNCTION being emitted; null: the main program
 };
 
@@ -508,32 +511,187 @@ Code Emitter::Text(const Expr& e) {
     }
 }
 
-// `a + b + c` with text: the run-time's WyStr operators, the left end made a
-// WyStr so that two C strings never meet as pointers.
-Code Emitter::Join(const Expr& e) {
+// The operands of a join `a + b + c`, leftmost first (through parentheses
+// on the left, which change nothing in a left-associative chain).
+std::vector<const Expr*> JoinParts(const Expr& e) {
     std::vector<const Expr*> parts;
     const Expr* left = &e;
-    while (left->kind == ExprKind::Binary && left->op == Op::Add && left->type.kind == Kind::Str) {
-        parts.push_back(left->args[1].get());
-        left = left->args[0].get();
+    for (;;) {
+        if (left->kind == ExprKind::Paren && left->type.kind == Kind::Str) {
+            left = left->args[0].get();
+        } else if (left->kind == ExprKind::Binary && left->op == Op::Add &&
+                   left->type.kind == Kind::Str) {
+            parts.push_back(left->args[1].get());
+            left = left->args[0].get();
+        } else {
+            break;
+        }
     }
     parts.push_back(left);
     std::reverse(parts.begin(), parts.end());
+    return parts;
+}
 
-    std::string out;
-    const Expr& first = *parts[0];
-    if (IsTextExpr(first)) {
-        Code t = Text(first);
-        out = t.cstring ? "WyStr(" + t.text + ")" : At(t, kAdditive);
-    } else {
-        out = "WyStr(" + Number(first).text + ")";
+// True when e calls a user function (which may change any global).
+bool HasUserCall(const Expr& e) {
+    if (e.resolved == Resolved::Function) return true;
+    for (const auto& a : e.args) {
+        if (a && HasUserCall(*a)) return true;
     }
+    return false;
+}
+
+// A join's value. Two operands: the run-time's WyStr operators, a literal on
+// the left made a CyStr so that two C strings never meet as pointers. More:
+// one WyStr that each operand is appended to in turn, left to right (a
+// temporary block per `+` would cost an allocation and a copy each).
+Code Emitter::Join(const Expr& e) {
+    const std::vector<const Expr*> parts = JoinParts(e);
+    auto operand = [&](const Expr& p) { return IsTextExpr(p) ? Text(p) : Number(p); };
+    // A place on the left is read when `+` runs, after the right operand:
+    // a call there that changes it goes through the block instead.
+    const bool leftIsPlace = parts[0]->resolved == Resolved::Variable ||
+                             parts[0]->resolved == Resolved::Element ||
+                             parts[0]->kind == ExprKind::Field;
+    if (parts.size() == 2 && !(leftIsPlace && HasUserCall(*parts[1]))) {
+        Code a = operand(*parts[0]);
+        Code b = operand(*parts[1]);
+        std::string left;
+        if (a.cstring) {
+            left = "CyStr(" + a.text + ")";
+        } else if (!IsTextExpr(*parts[0]) && (!IsTextExpr(*parts[1]) || b.cstring)) {
+            left = "WyStr(" + a.text + ")";  // a number beside a number or a C string
+        } else {
+            left = At(a, kAdditive);
+        }
+        return {left + " + " + At(b, kAdditive + 1), kAdditive};
+    }
+    const std::string j = "__j" + std::to_string(++m_joins);
+    std::string out = "[&] { WyStr " + j + "(" + operand(*parts[0]).text + "); ";
     for (std::size_t i = 1; i < parts.size(); ++i) {
-        const Expr& p = *parts[i];
-        Code c = IsTextExpr(p) ? Text(p) : Number(p);
-        out += " + " + At(c, kAdditive + 1);
+        out += j + " += " + operand(*parts[i]).text + "; ";
     }
-    return {out, kAdditive};
+    --m_joins;
+    return {out + "return " + j + "; }()"};
+}
+
+// True when e names the symbol anywhere.
+bool Mentions(const Expr& e, const Symbol* s) {
+    if (e.symbol == s) return true;
+    for (const auto& a : e.args) {
+        if (a && Mentions(*a, s)) return true;
+    }
+    return false;
+}
+
+// True when evaluating e could read or change a text that may share its
+// storage with a target that others can reach (a global, a BYREF parameter,
+// a field, an element): a user function's call, or a read of such a text.
+bool MayAlias(const Expr& e) {
+    if ((e.kind == ExprKind::Call || e.kind == ExprKind::Name) && e.resolved == Resolved::Function)
+        return true;
+    if (e.type.kind == Kind::Str) {
+        if (e.kind == ExprKind::Field) return true;
+        if (e.resolved == Resolved::Element) return true;
+        if (e.resolved == Resolved::Variable && e.symbol &&
+            (e.symbol->kind == SymbolKind::Global ||
+             (e.symbol->kind == SymbolKind::Param && e.symbol->byref)))
+            return true;
+    }
+    for (const auto& a : e.args) {
+        if (a && MayAlias(*a)) return true;
+    }
+    return false;
+}
+
+// True when e calls a command or a user function.
+bool HasCall(const Expr& e) {
+    if (e.resolved == Resolved::Function || e.resolved == Resolved::Command) return true;
+    for (const auto& a : e.args) {
+        if (a && HasCall(*a)) return true;
+    }
+    return false;
+}
+
+// True when a and b are the same place, found the same way twice without a
+// side effect: a variable, a field of one, an element with such indices.
+bool SamePlace(const Expr& a, const Expr& b) {
+    if (a.kind == ExprKind::Paren) return SamePlace(*a.args[0], b);
+    if (b.kind == ExprKind::Paren) return SamePlace(a, *b.args[0]);
+    if (a.kind != b.kind || a.args.size() != b.args.size()) return false;
+    switch (a.kind) {
+        case ExprKind::Number:
+        case ExprKind::Bool:
+            return a.number == b.number;
+        case ExprKind::Name:
+        case ExprKind::Call:
+            if (a.resolved != b.resolved || a.symbol != b.symbol || !a.symbol) return false;
+            if (a.resolved == Resolved::Constant) return true;
+            if (a.resolved != Resolved::Variable && a.resolved != Resolved::Element) return false;
+            break;
+        case ExprKind::Field:
+            if (Lower(a.text) != Lower(b.text)) return false;
+            break;
+        case ExprKind::Unary:
+        case ExprKind::Binary:
+            if (a.op != b.op) return false;
+            break;
+        default:
+            return false;
+    }
+    for (std::size_t i = 0; i < a.args.size(); ++i) {
+        if (!SamePlace(*a.args[i], *b.args[i])) return false;
+    }
+    return true;
+}
+
+// `t$ = a + b + c` as appends to t$ when nothing after the first operand can
+// see t$ change: `t$ = t$ + x` appends x, `t$ = a + x` assigns a and appends
+// x. False (nothing emitted) when the join must be built first.
+bool Emitter::AppendJoin(const Stmt& s) {
+    const Expr& target = *s.target;
+    const Expr& value = *s.expr;
+    if (target.type.kind != Kind::Str || value.type.kind != Kind::Str) return false;
+    if (value.kind != ExprKind::Binary && value.kind != ExprKind::Paren) return false;
+    const std::vector<const Expr*> parts = JoinParts(value);
+    if (parts.size() < 2) return false;
+    // The place the target names.
+    const Expr* base = &target;
+    while (base->kind == ExprKind::Field || base->kind == ExprKind::Paren)
+        base = base->args[0].get();
+    if (!base->symbol) return false;
+    const bool isVariable = target.kind == ExprKind::Name && target.resolved == Resolved::Variable;
+    const bool reachable = !isVariable || base->symbol->kind == SymbolKind::Global ||
+                           (base->symbol->kind == SymbolKind::Param && base->symbol->byref);
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        if (Mentions(*parts[i], base->symbol)) return false;
+        if (reachable && MayAlias(*parts[i])) return false;
+    }
+    const bool leftmost = SamePlace(*parts[0], target);
+    if (!isVariable) {
+        // A field or element is found once, before the operands run: nothing
+        // they call may run first or move it.
+        if (HasCall(target) || (!leftmost && MayAlias(*parts[0]))) return false;
+    }
+    std::string place = Ref(target).text;
+    const bool scoped = !isVariable && parts.size() - (leftmost ? 1 : 0) > 1;
+    if (scoped) {
+        Line("{");
+        ++m_depth;
+        const std::string ref = "__t" + std::to_string(++m_temps);
+        Line("WyStr& " + ref + " = " + place + ";");
+        place = ref;
+    }
+    auto operand = [&](const Expr& p) { return IsTextExpr(p) ? Text(p) : Number(p); };
+    if (!leftmost) Line(place + " = " + operand(*parts[0]).text + ";");
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        Line(place + " += " + operand(*parts[i]).text + ";");
+    }
+    if (scoped) {
+        --m_depth;
+        Line("}");
+    }
+    return true;
 }
 
 Code Emitter::Compare(const Expr& e) {
@@ -614,8 +772,11 @@ Code Emitter::Condition(const Expr& e) {
 
 // ---------------------------------------------------------------- statements
 
+// A statement's position: its line. The file is set once where a function
+// (or the main program) starts, since a function's statements all stand in
+// one file and a call gives the caller's file and line back when it returns.
 std::string Emitter::Mark(const SourceRange& r) const {
-    return "__dLn(" + std::to_string(r.begin.file) + ", " + std::to_string(r.begin.line) + ")";
+    return "__g_debugline = " + std::to_string(r.begin.line);
 }
 
 std::string Emitter::MarkedTest(const SourceRange& r, const Code& test) const {
@@ -655,6 +816,7 @@ void Emitter::Statement(const Stmt& s) {
             break;
         case StmtKind::Assign:
             mark();
+            if (AppendJoin(s)) break;
             Line(Ref(*s.target).text + " = " + Value(*s.expr).text + ";");
             break;
         case StmtKind::Local: {
@@ -782,6 +944,22 @@ bool ConstantNumber(const Expr& e, double& value) {
     return false;
 }
 
+// True when the block holds a FOR whose STEP is not a constant.
+bool HasVariableStep(const Block& block) {
+    double v = 0;
+    for (const auto& st : block.stmts) {
+        if (st->kind == StmtKind::For && st->step && !ConstantNumber(*st->step, v)) return true;
+        if (HasVariableStep(st->body) || HasVariableStep(st->elseBody)) return true;
+        for (const IfBranch& b : st->branches) {
+            if (HasVariableStep(b.body)) return true;
+        }
+        for (const SelectCase& c : st->cases) {
+            if (HasVariableStep(c.body)) return true;
+        }
+    }
+    return false;
+}
+
 // FOR: TO and STEP evaluated once, before the variable takes its first value;
 // the sign of the step picks the test; after a normal end the variable holds
 // the first value that failed it.
@@ -794,6 +972,7 @@ void Emitter::For(const Stmt& s) {
     const int n = ++m_temps;
     const std::string toName = "__to" + std::to_string(n);
     const std::string stepName = "__step" + std::to_string(n);
+    const std::string upName = "__up" + std::to_string(n);
 
     const bool scoped = !constTo || !constStep;
     if (scoped) {
@@ -802,23 +981,35 @@ void Emitter::For(const Stmt& s) {
     }
     std::string to = constTo ? At(Number(*s.to), kRelational + 1) : toName;
     if (!constTo) Line("const double " + toName + " = " + Number(*s.to).text + ";");
-    std::string step;
+    const std::string from = Number(*s.from).text;
+    auto loop = [&](const std::string& step, const std::string& test) {
+        Line("for (" + var + " = " + from + "; " + MarkedTest(s.range, {test, kRelational}) + "; " +
+             var + " += " + step + ") {");
+        Body(s.body);
+        Line("}");
+    };
     if (constStep) {
-        step = s.step ? Number(*s.step).text : "1.0";
+        loop(s.step ? Number(*s.step).text : "1.0", var + (stepValue >= 0 ? " <= " : " >= ") + to);
     } else {
         Line("const double " + stepName + " = " + Number(*s.step).text + ";");
-        step = stepName;
+        // The step's sign is fixed once the loop starts: it picks the loop
+        // once. A body holding such a loop itself is not written twice again.
+        if (HasVariableStep(s.body)) {
+            Line("const bool " + upName + " = " + stepName + " >= 0;");
+            loop(stepName,
+                 "(" + upName + " ? " + var + " <= " + to + " : " + var + " >= " + to + ")");
+        } else {
+            Line("if (" + stepName + " >= 0) {");
+            ++m_depth;
+            loop(stepName, var + " <= " + to);
+            --m_depth;
+            Line("} else {");
+            ++m_depth;
+            loop(stepName, var + " >= " + to);
+            --m_depth;
+            Line("}");
+        }
     }
-    Code test;
-    if (constStep) {
-        test = {var + (stepValue >= 0 ? " <= " : " >= ") + to, kRelational};
-    } else {
-        test = {"(" + stepName + " >= 0 ? " + var + " <= " + to + " : " + var + " >= " + to + ")"};
-    }
-    Line("for (" + var + " = " + Number(*s.from).text + "; " + MarkedTest(s.range, test) + "; " +
-         var + " += " + step + ") {");
-    Body(s.body);
-    Line("}");
     if (scoped) {
         --m_depth;
         Line("}");
@@ -898,7 +1089,10 @@ void Emitter::FunctionDefinition(const Stmt& fn) {
     m_temps = 0;
     Line(Prototype(fn) + " {");
     ++m_depth;
-    if (m_options.debug) Line("__SourcePosition __pos;");
+    if (m_options.debug) {
+        Line("__SourcePosition __pos;");
+        Line("__g_debugfile = " + std::to_string(fn.range.begin.file) + ";");
+    }
     LocalDeclarations(&fn);
     --m_depth;
     Body(fn.body);
@@ -917,6 +1111,10 @@ void Emitter::MainProgram() {
          ".");
     Line("double __MainGameSub_() {");
     ++m_depth;
+    if (m_options.debug) {
+        const int file = m_program.Main().file > 0 ? m_program.Main().file : 1;
+        Line("__g_debugfile = " + std::to_string(file) + ";");
+    }
     LocalDeclarations(nullptr);
     for (const Stmt* g : m_globals) {
         for (const VarDecl& d : g->decls) {

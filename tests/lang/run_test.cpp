@@ -133,6 +133,13 @@ FOR i = 3 TO 1 STEP st
     t$ = t$ + i
 NEXT
 Txt(t$ + "|" + i)
+st = -1 : t$ = ""
+FOR i = 2 TO 1 STEP st
+    FOR j = 1 TO 2 STEP -st
+        t$ = t$ + i + j
+    NEXT
+NEXT
+Txt(t$ + "|" + i + j)
 s = 0
 FOR i = 5 TO 1
     s = s + 1
@@ -149,7 +156,7 @@ FOR i = 1 TO 5
 NEXT
 Num(s)
 )"}},
-     {"64", "321|0", "5|-0.25", "3", "4|8", "321|0", "5", "4", "9"}},
+     {"64", "321|0", "5|-0.25", "3", "4|8", "321|0", "21221112|03", "5", "4", "9"}},
 
     {"ConditionsAndShortCircuit",
      {{"main.tbas", R"(GLOBAL calls
@@ -491,6 +498,61 @@ WyStr Tag_Str(WyStr s_Str, WyIntArray& a) {
 )"}},
      {"403", "x7"}},
 
+    // Joins that append to their target, and those that must not: the target
+    // read again later in the join, shared through BYREF or a global a called
+    // function changes (operands run left to right), an element, and the
+    // 1,023-byte cut at every step.
+    {"JoinsIntoTheirTarget",
+     {{"main.tbas", R"(GLOBAL g$, names$(2)
+FUNCTION Both(BYREF a$, BYREF b$)
+    a$ = a$ + "-" + b$
+ENDFUNCTION
+FUNCTION Bump$()
+    g$ = g$ + "!"
+    RETURN "b"
+ENDFUNCTION
+FUNCTION Twice$(BYREF s$)
+    s$ = s$ + s$
+    RETURN s$
+ENDFUNCTION
+LOCAL t$ = "ab", u$ = "x", n = 7
+t$ = t$ + t$
+Txt(t$)
+t$ = u$ + t$ + u$
+Txt(t$)
+t$ = t$ + n + "|" + (t$ + "?")
+Txt(t$)
+u$ = "x"
+Both(u$, u$)
+Txt(u$)
+g$ = "g"
+g$ = g$ + Bump$() + g$
+Txt(g$)
+g$ = "g"
+g$ = g$ + Bump$()
+Txt(g$)
+g$ = "h"
+g$ = Bump$() + g$
+Txt(g$)
+u$ = "k"
+t$ = u$ + Twice$(u$) + u$
+Txt(t$)
+names$(1) = "n"
+names$(1) = names$(1) + 1 + names$(0) + "e"
+names$(0) = "z" + names$(1) + 2
+Txt(names$(0) + "|" + names$(1))
+t$ = ""
+FOR i = 1 TO 1020
+    t$ = t$ + "."
+NEXT
+t$ = t$ + "abcdef" + "X"
+Txt(LEN(t$) + MID$(t$, 1018, 9))
+t$ = "<" + n + t$ + "X"
+Txt(LEN(t$) + MID$(t$, 0, 3) + MID$(t$, 1020, 3))
+)"}},
+     {"abab", "xababx", "xababx7|xababx?", "x-x", "gbg!", "gb", "bh!", "kkkkk", "zn1e2|n1e",
+      "1023..abc", "1023<7...a"}},
+
     {"SettingsReachWinMain",
      {{"main.tbas", R"(SETTING WIDTH = 320
 SETTING HEIGHT = 200
@@ -577,6 +639,21 @@ const ErrorCase kErrors[] = {
       {"lib/get.tbas", "FUNCTION Get(i)\n    RETURN t(i)\nENDFUNCTION\n"}},
      "lib/get.tbas:2: error 9",
      "RETURN t(i)"},
+    // The file comes back with the line when a function of another file returns.
+    {"InTheMainFileAfterAnIncludedFunction",
+     {{"main.tbas", "GLOBAL t(2)\nINCLUDE \"lib/get.tbas\"\nLOCAL v = Get(1)\nv = t(Get(1) + 5)\n"},
+      {"lib/get.tbas", "FUNCTION Get(i)\n    RETURN t(i)\nENDFUNCTION\n"}},
+     "main.tbas:4: error 9",
+     "v = t(Get(1) + 5)"},
+    {"InAnIncludedLoopTestAfterACallToTheMainFile",
+     {{"main.tbas",
+       "GLOBAL t(3)\nINCLUDE \"lib/scan.tbas\"\nFUNCTION One()\n    RETURN 1\nENDFUNCTION\n"
+       "Scan()\n"},
+      {"lib/scan.tbas",
+       "FUNCTION Scan()\n    LOCAL i\n    WHILE t(i) = 0\n        i = i + One()\n    WEND\n"
+       "ENDFUNCTION\n"}},
+     "lib/scan.tbas:3: error 9",
+     "WHILE t(i) = 0"},
 };
 
 class RunTimeError : public ::testing::TestWithParam<ErrorCase> {};
