@@ -1,6 +1,7 @@
 // The server loop: framing, JSON-RPC dispatch, and the document life cycle.
 #include "lsp/server.h"
 
+#include <exception>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -22,6 +23,7 @@ constexpr int kMethodNotFound = -32601;
 constexpr int kInvalidParams = -32602;
 constexpr int kServerNotInitialized = -32002;
 constexpr int kRequestFailed = -32803;
+constexpr int kInternalError = -32603;
 
 class Server {
 public:
@@ -41,7 +43,15 @@ public:
                 Error(Json(), kParseError, "the message is not JSON");
                 continue;
             }
-            Handle(*message);
+            // A fault of the server's own is answered, and the editor's session
+            // goes on (the fuzz harness fails on such an answer).
+            try {
+                Handle(*message);
+            } catch (const std::exception& e) {
+                const Json& id = (*message)["id"];
+                Error(id.IsNumber() || id.IsString() ? id : Json(), kInternalError,
+                      std::string("internal error: ") + e.what());
+            }
             if (m_exit) break;
         }
         return m_exit && m_shutdown ? 0 : 1;

@@ -238,6 +238,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         ++answers;
+        if ((*m)["error"]["code"].AsInt() == -32603) {
+            std::fprintf(stderr, "%s\n", m->Dump().c_str());
+            std::abort();
+        }
         int id = (*m)["id"].AsInt(-1);
         if (id == 1) step = 1;
         if (id >= 100 && id < 99999) {
