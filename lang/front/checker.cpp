@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "front/commands.h"
+#include "front/parser.h"
 
 namespace tbas {
 namespace {
@@ -190,46 +191,6 @@ std::string KindPhrase(const TypeRef& t) {
             break;
     }
     return "an unknown value";
-}
-
-const char* OpSpelling(Op op) {
-    switch (op) {
-        case Op::Neg:
-        case Op::Sub:
-            return "-";
-        case Op::Pos:
-        case Op::Add:
-            return "+";
-        case Op::Not:
-            return "NOT";
-        case Op::Or:
-            return "OR";
-        case Op::And:
-            return "AND";
-        case Op::Eq:
-            return "=";
-        case Op::Ne:
-            return "<>";
-        case Op::Lt:
-            return "<";
-        case Op::Gt:
-            return ">";
-        case Op::Le:
-            return "<=";
-        case Op::Ge:
-            return ">=";
-        case Op::Mul:
-            return "*";
-        case Op::Div:
-            return "/";
-        case Op::Mod:
-            return "MOD";
-        case Op::Pow:
-            return "^";
-        case Op::None:
-            break;
-    }
-    return "?";
 }
 
 // "i", "i, j", ... for an element of that rank.
@@ -1880,6 +1841,24 @@ private:
         if (a.isConstant) SetNum(e, e.op == Op::Neg ? -a.constValue : a.constValue);
     }
 
+    // Whether comparison `op` holds for operands in that order.
+    static bool Holds(Op op, bool less, bool equal, bool greater) {
+        switch (op) {
+            case Op::Eq:
+                return equal;
+            case Op::Ne:
+                return !equal;
+            case Op::Lt:
+                return less;
+            case Op::Gt:
+                return greater;
+            case Op::Le:
+                return less || equal;
+            default:
+                return greater || equal;
+        }
+    }
+
     void CheckBinary(Expr& e) {
         if (e.args.size() < 2 || !e.args[0] || !e.args[1]) return;
         Expr& a = *e.args[0];
@@ -1922,56 +1901,15 @@ private:
                 }
                 e.type = Make(Kind::Num);
                 if (!constant) return;
-                int cmp = 0;
+                bool less, equal, greater;
                 if (l.kind == Kind::Num) {
-                    double x = a.constValue, y = b.constValue;
-                    bool result = false;
-                    switch (e.op) {
-                        case Op::Eq:
-                            result = x == y;
-                            break;
-                        case Op::Ne:
-                            result = x != y;
-                            break;
-                        case Op::Lt:
-                            result = x < y;
-                            break;
-                        case Op::Gt:
-                            result = x > y;
-                            break;
-                        case Op::Le:
-                            result = x <= y;
-                            break;
-                        default:
-                            result = x >= y;
-                            break;
-                    }
-                    SetNum(e, result ? 1 : 0);
-                    return;
+                    double x = a.constValue, y = b.constValue;  // NaN: none of the three
+                    less = x<y, equal = x == y, greater = x> y;
+                } else {
+                    int cmp = a.constText.compare(b.constText);
+                    less = cmp<0, equal = cmp == 0, greater = cmp> 0;
                 }
-                cmp = a.constText.compare(b.constText);
-                bool result = false;
-                switch (e.op) {
-                    case Op::Eq:
-                        result = cmp == 0;
-                        break;
-                    case Op::Ne:
-                        result = cmp != 0;
-                        break;
-                    case Op::Lt:
-                        result = cmp < 0;
-                        break;
-                    case Op::Gt:
-                        result = cmp > 0;
-                        break;
-                    case Op::Le:
-                        result = cmp <= 0;
-                        break;
-                    default:
-                        result = cmp >= 0;
-                        break;
-                }
-                SetNum(e, result ? 1 : 0);
+                SetNum(e, Holds(e.op, less, equal, greater) ? 1 : 0);
                 return;
             }
             case Op::Add:

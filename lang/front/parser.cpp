@@ -1661,4 +1661,44 @@ std::unique_ptr<Module> Parse(const SourceFile& file, Diagnostics& diags) {
     return Parser(file, diags).Run();
 }
 
+const char* OpSpelling(Op op) {
+    switch (op) {
+        case Op::Neg:
+        case Op::Sub:
+            return "-";
+        case Op::Pos:
+        case Op::Add:
+            return "+";
+        case Op::Not:
+            return "NOT";
+        case Op::Or:
+            return "OR";
+        case Op::And:
+            return "AND";
+        case Op::Eq:
+            return "=";
+        case Op::Ne:
+            return "<>";
+        case Op::Lt:
+            return "<";
+        case Op::Gt:
+            return ">";
+        case Op::Le:
+            return "<=";
+        case Op::Ge:
+            return ">=";
+        case Op::Mul:
+            return "*";
+        case Op::Div:
+            return "/";
+        case Op::Mod:
+            return "MOD";
+        case Op::Pow:
+            return "^";
+        case Op::None:
+            break;
+    }
+    return "?";
+}
+
 }  // namespace tbas

@@ -14,4 +14,7 @@ namespace tbas {
 // their path; Analyse reads the files they name.
 std::unique_ptr<Module> Parse(const SourceFile& file, Diagnostics& diags);
 
+// An operator as it is written: "+", "<>", "MOD", "NOT" ("?" for Op::None).
+const char* OpSpelling(Op op);
+
 }  // namespace tbas

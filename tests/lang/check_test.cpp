@@ -1075,6 +1075,8 @@ const ConstantRow kConstants[] = {
     {"-2 ^ 2", -4, nullptr},         {"2 ^ 3 ^ 2", 512, nullptr},
     {"1 < 2 AND NOT 0", 1, nullptr}, {"TRUE + TRUE OR FALSE", 1, nullptr},
     {"\"B\" < \"a\"", 1, nullptr},   {"\"ab\" = \"ab\" + \"\"", 1, nullptr},
+    {"0 / 0 <> 0 / 0", 1, nullptr},  // NaN: unequal, neither less nor greater
+    {"0 / 0 >= 0 / 0", 0, nullptr},  {"-0 <= 0", 1, nullptr},
     {"LIMIT * 2", 6, nullptr},  // a CONST declared after its use
     {"\"Run \" + 3", 0, "Run 3"},    {"1 / 3 + \"\"", 0, "0.3333333333"},
     {"1e15 + \"!\"", 0, "1e+15!"},   {"2.50 + (\"x\" + LIMIT)", 0, "2.5x3"},

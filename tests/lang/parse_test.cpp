@@ -25,47 +25,6 @@ using tbas::Op;
 using tbas::Stmt;
 using tbas::StmtKind;
 
-const char* OpText(Op op) {
-    switch (op) {
-        case Op::Neg:
-            return "-";
-        case Op::Pos:
-            return "+";
-        case Op::Not:
-            return "NOT ";
-        case Op::Or:
-            return "OR";
-        case Op::And:
-            return "AND";
-        case Op::Eq:
-            return "=";
-        case Op::Ne:
-            return "<>";
-        case Op::Lt:
-            return "<";
-        case Op::Gt:
-            return ">";
-        case Op::Le:
-            return "<=";
-        case Op::Ge:
-            return ">=";
-        case Op::Add:
-            return "+";
-        case Op::Sub:
-            return "-";
-        case Op::Mul:
-            return "*";
-        case Op::Div:
-            return "/";
-        case Op::Mod:
-            return "MOD";
-        case Op::Pow:
-            return "^";
-        default:
-            return "?";
-    }
-}
-
 // An expression fully parenthesised; a Paren node is shown as [x].
 std::string Dump(const Expr* e);
 
@@ -90,9 +49,10 @@ std::string Dump(const Expr* e) {
         case ExprKind::Field:
             return Dump(e->args[0].get()) + "." + e->text;
         case ExprKind::Unary:
-            return std::string("(") + OpText(e->op) + Dump(e->args[0].get()) + ")";
+            return std::string("(") + (e->op == Op::Not ? "NOT " : tbas::OpSpelling(e->op)) +
+                   Dump(e->args[0].get()) + ")";
         case ExprKind::Binary:
-            return "(" + Dump(e->args[0].get()) + " " + OpText(e->op) + " " +
+            return "(" + Dump(e->args[0].get()) + " " + tbas::OpSpelling(e->op) + " " +
                    Dump(e->args[1].get()) + ")";
         case ExprKind::Paren:
             return "[" + Dump(e->args[0].get()) + "]";
