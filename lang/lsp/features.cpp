@@ -940,6 +940,22 @@ Json Completion(const Program& program, const Place& at) {
         }
         return Obj({{"isIncomplete", false}, {"items", items}});
     }
+    // After AS only a TYPE fits, after RESTORE only a LABEL.
+    std::size_t before = word;
+    while (before > 0 && (prefix[before - 1] == ' ' || prefix[before - 1] == '\t')) --before;
+    std::size_t keyword = before;
+    while (keyword > 0 && IsNameChar(prefix[keyword - 1])) --keyword;
+    const std::string previous =
+        before < word ? Fold(prefix.substr(keyword, before - keyword)) : "";
+    if (previous == "as" || previous == "restore") {
+        SymbolKind wanted = previous == "as" ? SymbolKind::Type : SymbolKind::Label;
+        for (const auto& s : program.symbols) {
+            if (s->kind == wanted)
+                items.Push(Item(s->name, previous == "as" ? kCiStruct : kCiReference,
+                                Declaration(*s), Where(program, s->declared)));
+        }
+        return Obj({{"isIncomplete", false}, {"items", items}});
+    }
     // User names first; a local hides a GLOBAL of its name.
     std::vector<const Symbol*> visible = VisibleSymbols(program, at);
     std::map<std::string, const Symbol*> hiding;

@@ -116,14 +116,17 @@ TEST_F(Features, CompletionOffersWhatIsInScope) {
     EXPECT_EQ(lsptest::ItemOf(s.Result(inFunction), "KEY_ESCAPE")["kind"].AsInt(), 21);
 }
 
-TEST_F(Features, CompletionOfFieldsOnHalfTypedLines) {
+TEST_F(Features, CompletionOnHalfTypedLines) {
     std::string text = kMain;
-    text += "ply.\nply.pos.\nx = ply.pos.x + ply.t\nPRINT \"ply.\", 0, 0\n";
+    text +=
+        "ply.\nply.pos.\nx = ply.pos.x + ply.t\nPRINT \"ply.\", 0, 0\nGLOBAL w AS \nRESTORE l\n";
     s.Change(main, text);
     int record = s.At("textDocument/completion", main, 27, 4);
     int nested = s.At("textDocument/completion", main, 28, 8);
     int partial = s.At("textDocument/completion", main, 29, 21);
     int inText = s.At("textDocument/completion", main, 30, 11);
+    int type = s.At("textDocument/completion", main, 31, 12);
+    int label = s.At("textDocument/completion", main, 32, 9);
     s.Shutdown();
     ASSERT_EQ(s.Run(), 0);
     using V = std::vector<std::string>;
@@ -131,6 +134,9 @@ TEST_F(Features, CompletionOfFieldsOnHalfTypedLines) {
     EXPECT_EQ(Labels(s.Result(nested)), (V{"x", "y"}));
     EXPECT_EQ(Labels(s.Result(partial)), (V{"pos", "tag$"}));
     EXPECT_EQ(Labels(s.Result(inText)), V{});
+    // Where only a TYPE or a LABEL fits, only those.
+    EXPECT_EQ(Labels(s.Result(type)), (V{"Point", "Vec"}));
+    EXPECT_EQ(Labels(s.Result(label)), V{"levels"});
     // The half-typed lines are errors, and still the earlier lines are answered.
     EXPECT_GT(s.Diagnostics(main).Size(), 0u);
 }
