@@ -1376,25 +1376,31 @@ private:
 
     // Each level takes an optional first operand already read (`seed`): a
     // statement `NAME (a) + 1, b` reads `(a)` before it knows it is an argument.
-    ExprPtr ParseOr(ExprPtr seed) {
-        ExprPtr l = ParseAnd(std::move(seed));
-        for (std::size_t guard = 0; guard <= m_toks.size() && Is(Tok::KwOr) && CountOp(); ++guard) {
+    // One left-associative level: operands from `next`, joined by the
+    // operators `opOf` gives for a token (Op::None: not one of this level).
+    template <class Next, class OpOf>
+    ExprPtr LeftAssoc(ExprPtr seed, Next next, OpOf opOf) {
+        ExprPtr l = next(std::move(seed));
+        for (std::size_t guard = 0; guard <= m_toks.size(); ++guard) {
+            Op op = opOf(Cur().kind);
+            if (op == Op::None || !CountOp()) break;
             SourceRange r = Cur().range;
             Advance();
-            l = MakeBinary(Op::Or, r, std::move(l), ParseAnd(nullptr));
+            l = MakeBinary(op, r, std::move(l), next(nullptr));
         }
         return l;
     }
 
+    ExprPtr ParseOr(ExprPtr seed) {
+        return LeftAssoc(
+            std::move(seed), [this](ExprPtr s) { return ParseAnd(std::move(s)); },
+            [](Tok t) { return t == Tok::KwOr ? Op::Or : Op::None; });
+    }
+
     ExprPtr ParseAnd(ExprPtr seed) {
-        ExprPtr l = ParseNot(std::move(seed));
-        for (std::size_t guard = 0; guard <= m_toks.size() && Is(Tok::KwAnd) && CountOp();
-             ++guard) {
-            SourceRange r = Cur().range;
-            Advance();
-            l = MakeBinary(Op::And, r, std::move(l), ParseNot(nullptr));
-        }
-        return l;
+        return LeftAssoc(
+            std::move(seed), [this](ExprPtr s) { return ParseNot(std::move(s)); },
+            [](Tok t) { return t == Tok::KwAnd ? Op::And : Op::None; });
     }
 
     ExprPtr ParseNot(ExprPtr seed) {
@@ -1455,38 +1461,25 @@ private:
     }
 
     ExprPtr ParseSum(ExprPtr seed) {
-        ExprPtr l = ParseMod(std::move(seed));
-        for (std::size_t guard = 0;
-             guard <= m_toks.size() && (Is(Tok::Plus) || Is(Tok::Minus)) && CountOp(); ++guard) {
-            Op op = Is(Tok::Plus) ? Op::Add : Op::Sub;
-            SourceRange r = Cur().range;
-            Advance();
-            l = MakeBinary(op, r, std::move(l), ParseMod(nullptr));
-        }
-        return l;
+        return LeftAssoc(
+            std::move(seed), [this](ExprPtr s) { return ParseMod(std::move(s)); },
+            [](Tok t) { return t == Tok::Plus    ? Op::Add
+                               : t == Tok::Minus ? Op::Sub
+                                                 : Op::None; });
     }
 
     ExprPtr ParseMod(ExprPtr seed) {
-        ExprPtr l = ParseProduct(std::move(seed));
-        for (std::size_t guard = 0; guard <= m_toks.size() && Is(Tok::KwMod) && CountOp();
-             ++guard) {
-            SourceRange r = Cur().range;
-            Advance();
-            l = MakeBinary(Op::Mod, r, std::move(l), ParseProduct(nullptr));
-        }
-        return l;
+        return LeftAssoc(
+            std::move(seed), [this](ExprPtr s) { return ParseProduct(std::move(s)); },
+            [](Tok t) { return t == Tok::KwMod ? Op::Mod : Op::None; });
     }
 
     ExprPtr ParseProduct(ExprPtr seed) {
-        ExprPtr l = ParseUnary(std::move(seed));
-        for (std::size_t guard = 0;
-             guard <= m_toks.size() && (Is(Tok::Star) || Is(Tok::Slash)) && CountOp(); ++guard) {
-            Op op = Is(Tok::Star) ? Op::Mul : Op::Div;
-            SourceRange r = Cur().range;
-            Advance();
-            l = MakeBinary(op, r, std::move(l), ParseUnary(nullptr));
-        }
-        return l;
+        return LeftAssoc(
+            std::move(seed), [this](ExprPtr s) { return ParseUnary(std::move(s)); },
+            [](Tok t) { return t == Tok::Star    ? Op::Mul
+                               : t == Tok::Slash ? Op::Div
+                                                 : Op::None; });
     }
 
     ExprPtr ParseUnary(ExprPtr seed) {
