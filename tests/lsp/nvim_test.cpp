@@ -36,9 +36,13 @@ TEST(Neovim, DiagnosticsCompletionAndHoverThroughItsClient) {
                            "ENDFUNCTION\n"
                            "sc");
     const std::string result = dir + "result.txt";
-    const std::string command = "cd " + dir +
-                                " && TARNEX_LSP_CMD='" TARNEX_LSP_PROGRAM "' TARNEX_LSP_FILE='" +
-                                file + "' TARNEX_LSP_RESULT='" + result +
+    // Neovim's own files (its log, state) go into the test's folder, not the home.
+    std::string xdg;
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        xdg += std::string(v) + "='" + dir + "' ";
+    const std::string command = "cd '" + dir + "' && " + xdg + "TARNEX_LSP_CMD='" +
+                                TARNEX_LSP_PROGRAM + "' TARNEX_LSP_FILE='" + file +
+                                "' TARNEX_LSP_RESULT='" + result +
                                 "' timeout 90 nvim --headless -u NONE -i NONE -n -c 'luafile " +
                                 TARNEX_TEST_DIR "/nvim_client.lua' </dev/null 2>&1";
     std::string printed = tarnex_test::CommandOutput(command, &status);
