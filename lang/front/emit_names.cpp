@@ -67,12 +67,14 @@ const char* const kSurroundings[] = {
 // Names the run-time's headers declare and its library defines in namespace
 // __TARNEX__ besides the commands (which come from the command table), so that
 // no global or function of a program collides with one at compile or link time.
+// A test reads the built library's symbols and fails on a name missing here.
 // clang-format off
 const char* const kRunTimeNames[] = {
     "AStarPlanner", "BmpHeader", "BmpImage", "BuildAnswer", "BuildNetMsg", "BuildNode",
     "BuildProbe", "CaseBlindPattern", "CelShadeRows", "CelShadeTexels", "CollisionTree",
     "ColourArg", "ColourChannels", "CurrentTextureName", "CurrentTextureSlot", "CyStr",
-    "DDDFilesReadAgain", "DecodeBMP", "DikFromScancode", "DXInput", "DXwav", "EdgeSphereCollision",
+    "DDDFilesReadAgain", "DDDReader", "DIJOYSTATE", "DIMOUSEDATA", "FrameHook", "HKCONNECTION_INFO",
+    "NetKind", "OPENGL_PARTICLE", "VertexDecoder", "DecodeBMP", "DikFromScancode", "DXInput", "DXwav", "EdgeSphereCollision",
     "EmptyJoyState", "EntryMatches", "ErrorLogPath", "ExitStatus", "FAST_FILE",
     "FastFileLineReader", "FastTan", "FatalError", "FatalPicture", "FitVideo",
     "ForgetTextureState", "FrameTree", "GetFile", "HasGLContext", "HaveContext", "HkCompression",
