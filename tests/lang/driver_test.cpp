@@ -221,9 +221,9 @@ TEST(Driver, EmitWritesTheUnitsTheHeaderAndACMakeProjectOnThePackage) {
     EXPECT_FALSE(fs::exists(dir + "build")) << "emit compiles nothing";
     EXPECT_EQ(cmake.find("program.h"), std::string::npos) << "the header is no source";
     // The development build's units track source lines; the release build's do not.
-    EXPECT_NE(ReadFile(dir + "out/lib.cpp").find("__dLn"), std::string::npos);
+    EXPECT_NE(ReadFile(dir + "out/lib.cpp").find("__g_debugline"), std::string::npos);
     ASSERT_EQ(Tarnexc(dir, "emit main.tbas rel --release").status, 0);
-    EXPECT_EQ(ReadFile(dir + "rel/lib.cpp").find("__dLn"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir + "rel/lib.cpp").find("__g_debugline"), std::string::npos);
 }
 
 TEST(Driver, ANativeFileIsCompiledAndLinkedAndItsOwnErrorsAreShown) {
