@@ -823,8 +823,7 @@ Target TargetAt(const Program& program, const Index& index, const Place& at) {
         WordAt(line, static_cast<std::size_t>(std::max(at.col - 1, 0)), b, e);
         if (b > 0 && line[b - 1] == '.') {
             // A field in a chain the tree does not hold.
-            Place before = at;
-            if (const Stmt* record = ChainRecord(program, before, line.substr(0, b - 1), b - 1)) {
+            if (const Stmt* record = ChainRecord(program, at, line.substr(0, b - 1), b - 1)) {
                 if (FieldOf(record, word)) {
                     t.record = record;
                     t.field = Fold(word);

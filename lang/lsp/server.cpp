@@ -206,10 +206,7 @@ private:
                 Notify("textDocument/publishDiagnostics",
                        Obj({{"uri", m_workspace.UriOf(p)}, {"diagnostics", Json::MakeArray()}}));
             // A file that stays in an open program keeps its messages.
-            if (Analysis* a = m_workspace.ProgramOf(path)) {
-                (void)a;
-                Publish(path);
-            }
+            if (m_workspace.ProgramOf(path)) Publish(path);
         }
         // Everything else (initialized, didSave, $/...) needs nothing.
     }
