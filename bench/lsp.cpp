@@ -1,7 +1,7 @@
 // The language server as an editor sees it: from a didChange of a generated
 // 5,000-line program to its published diagnostics (the whole front end runs
-// on every change), and a hover right after a change (the index of names is
-// made again). The server runs on its own thread, fed through a stream that
+// on every change), a hover right after a change (the index of names is made
+// again), and a completion list. The server runs on its own thread, fed through a stream that
 // waits for input the way standard input does.
 #include <benchmark/benchmark.h>
 
@@ -227,5 +227,25 @@ void BM_HoverAfterChange(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HoverAfterChange)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A completion list inside a function of the program (names in scope, every
+// command, keyword and key constant), the program unchanged.
+void BM_Completion(benchmark::State& state) {
+    const std::string text = Program(static_cast<int>(state.range(0)), 0);
+    Session session;
+    session.Text("textDocument/didOpen", text, 1);
+    session.Output().WaitFor(1, 1);
+    int id = 1000;
+    for (auto _ : state) {
+        long answers = session.Output().Answers();
+        session.Send(Obj({{"jsonrpc", "2.0"},
+                          {"id", id++},
+                          {"method", "textDocument/completion"},
+                          {"params", Obj({{"textDocument", Obj({{"uri", Session::kUri}})},
+                                          {"position", Obj({{"line", 12}, {"character", 6}})}})}}));
+        session.Output().WaitFor(0, answers + 1);
+    }
+}
+BENCHMARK(BM_Completion)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
