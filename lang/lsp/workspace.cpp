@@ -110,6 +110,10 @@ std::string Workspace::FindMain(const std::string& path) {
         std::vector<std::string> above = SourcesIn(FolderOf(folder));
         candidates.insert(candidates.end(), above.begin(), above.end());
     }
+    // Of the files whose program holds it, the one with the most files: a
+    // file that includes it may itself be included by the main file.
+    std::string best = path;
+    int bestCount = 0;
     for (const std::string& c : candidates) {
         if (c == path) continue;
         std::optional<std::string> text = Read(c);
@@ -118,9 +122,12 @@ std::string Workspace::FindMain(const std::string& path) {
         if (folded.find("include") == std::string::npos || folded.find(base) == std::string::npos)
             continue;
         std::unique_ptr<Program> p = tbas::Analyse(c, Reader());
-        if (FileNumber(*p, path)) return c;
+        if (FileNumber(*p, path) && p->sources.Count() > bestCount) {
+            best = c;
+            bestCount = p->sources.Count();
+        }
     }
-    return path;
+    return best;
 }
 
 std::vector<Analysis*> Workspace::Update(const std::string& path) {

@@ -120,6 +120,22 @@ TEST(Diagnostics, AnIncludedFileOpenedAloneIsCheckedWithItsMainFile) {
     EXPECT_EQ(s.Result(def)["uri"].AsString(), lsptest::Uri(main));
 }
 
+TEST(Diagnostics, TheMainFileIsTheOneThatHoldsTheMostFiles) {
+    // game.tbas includes both; actors.tbas, first by name, includes moves.tbas too.
+    const std::string dir = tarnex_test::FreshDir();
+    lsptest::WriteSource(dir + "game.tbas",
+                         "INCLUDE \"actors.tbas\"\nINCLUDE \"moves.tbas\"\nGLOBAL speed\n");
+    lsptest::WriteSource(dir + "actors.tbas", "INCLUDE \"moves.tbas\"\n");
+    const std::string moves = dir + "moves.tbas";
+    lsptest::WriteSource(moves, "FUNCTION Advance(n)\n  RETURN n * speed\nENDFUNCTION\n");
+    Session s;
+    s.Open(moves, "FUNCTION Advance(n)\n  RETURN n * speed\nENDFUNCTION\n");
+    s.Shutdown();
+    ASSERT_EQ(s.Run(), 0);
+    EXPECT_EQ(s.Diagnostics(moves).Size(), 0u) << s.Diagnostics(moves).Dump();
+    EXPECT_TRUE(s.Diagnostics(dir + "game.tbas").IsArray());
+}
+
 TEST(Diagnostics, AFileWhoseIncludeIsTakenOutStandsAlone) {
     const std::string dir = tarnex_test::FreshDir();
     const std::string main = dir + "main.tbas", lib = dir + "lib.tbas";
