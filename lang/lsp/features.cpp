@@ -417,7 +417,9 @@ std::string SymbolHover(const Program& program, const Index& index, const Symbol
             }
             break;
         case SymbolKind::Label:
-            facts.push_back("a place in the DATA: item " + std::to_string(s.dataIndex));
+            facts.push_back("a place in the DATA: after `RESTORE " + s.name +
+                            "` the next READ takes item " + std::to_string(s.dataIndex) +
+                            " (counting from 0)");
             break;
         default: {
             std::string what = s.kind == SymbolKind::Param ? "a parameter: " : "";
