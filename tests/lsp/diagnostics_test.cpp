@@ -20,7 +20,7 @@ std::pair<int, int> End(const Json& d) {
     return {d["range"]["end"]["line"].AsInt(), d["range"]["end"]["character"].AsInt()};
 }
 
-TEST(Diagnostics, RangesNotesAndHelpLines) {
+TEST(LspDiagnostics, RangesNotesAndHelpLines) {
     const std::string dir = tarnex_test::FreshDir();
     const std::string main = dir + "main.tbas";
     // A tab, a two-byte letter in a text and a four-byte one before the
@@ -62,7 +62,7 @@ TEST(Diagnostics, RangesNotesAndHelpLines) {
     EXPECT_TRUE(warned) << list.Dump();
 }
 
-TEST(Diagnostics, EveryFileOfTheProgramOnOpenAndChange) {
+TEST(LspDiagnostics, EveryFileOfTheProgramOnOpenAndChange) {
     const std::string dir = tarnex_test::FreshDir();
     const std::string main = dir + "main.tbas", lib = dir + "lib.tbas", util = dir + "util.tbas";
     lsptest::WriteSource(
@@ -101,7 +101,7 @@ TEST(Diagnostics, EveryFileOfTheProgramOnOpenAndChange) {
     EXPECT_EQ(ofUtil.back().Size(), 0u);
 }
 
-TEST(Diagnostics, AnIncludedFileOpenedAloneIsCheckedWithItsMainFile) {
+TEST(LspDiagnostics, AnIncludedFileOpenedAloneIsCheckedWithItsMainFile) {
     const std::string dir = tarnex_test::FreshDir();
     const std::string main = dir + "game.tbas", part = dir + "parts/moves.tbas";
     lsptest::WriteSource(main, "INCLUDE \"parts/moves.tbas\"\nGLOBAL speed\nspeed = Advance(1)\n");
@@ -120,7 +120,7 @@ TEST(Diagnostics, AnIncludedFileOpenedAloneIsCheckedWithItsMainFile) {
     EXPECT_EQ(s.Result(def)["uri"].AsString(), lsptest::Uri(main));
 }
 
-TEST(Diagnostics, TheMainFileIsTheOneThatHoldsTheMostFiles) {
+TEST(LspDiagnostics, TheMainFileIsTheOneThatHoldsTheMostFiles) {
     // game.tbas includes both; actors.tbas, first by name, includes moves.tbas too.
     const std::string dir = tarnex_test::FreshDir();
     lsptest::WriteSource(dir + "game.tbas",
@@ -136,7 +136,7 @@ TEST(Diagnostics, TheMainFileIsTheOneThatHoldsTheMostFiles) {
     EXPECT_TRUE(s.Diagnostics(dir + "game.tbas").IsArray());
 }
 
-TEST(Diagnostics, AFileWhoseIncludeIsTakenOutStandsAlone) {
+TEST(LspDiagnostics, AFileWhoseIncludeIsTakenOutStandsAlone) {
     const std::string dir = tarnex_test::FreshDir();
     const std::string main = dir + "main.tbas", lib = dir + "lib.tbas";
     const std::string libText = "FUNCTION Bump()\n  RETURN level + 1\nENDFUNCTION\n";
@@ -157,7 +157,7 @@ TEST(Diagnostics, AFileWhoseIncludeIsTakenOutStandsAlone) {
               std::string::npos);
 }
 
-TEST(Diagnostics, AMessageWithoutAPlaceStandsAtTheTopOfTheMainFile) {
+TEST(LspDiagnostics, AMessageWithoutAPlaceStandsAtTheTopOfTheMainFile) {
     const std::string dir = tarnex_test::FreshDir();
     const std::string main = dir + "main.tbas";
     Session s;

@@ -59,7 +59,7 @@ const char* const kShapes =
     "  RETURN side * side\n"  // 8
     "ENDFUNCTION\n";          // 9
 
-class Features : public ::testing::Test {
+class LspFeatures : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = tarnex_test::FreshDir();
@@ -87,7 +87,7 @@ protected:
     Session s;
 };
 
-TEST_F(Features, CompletionOffersWhatIsInScope) {
+TEST_F(LspFeatures, CompletionOffersWhatIsInScope) {
     int inFunction = s.At("textDocument/completion", main, 10, 2);
     int atTop = s.At("textDocument/completion", main, 26, 0);
     Run();
@@ -116,7 +116,7 @@ TEST_F(Features, CompletionOffersWhatIsInScope) {
     EXPECT_EQ(lsptest::ItemOf(s.Result(inFunction), "KEY_ESCAPE")["kind"].AsInt(), 21);
 }
 
-TEST_F(Features, CompletionOnHalfTypedLines) {
+TEST_F(LspFeatures, CompletionOnHalfTypedLines) {
     std::string text = kMain;
     text +=
         "ply.\nply.pos.\nx = ply.pos.x + ply.t\nPRINT \"ply.\", 0, 0\nGLOBAL w AS \nRESTORE l\n";
@@ -141,7 +141,7 @@ TEST_F(Features, CompletionOnHalfTypedLines) {
     EXPECT_GT(s.Diagnostics(main).Size(), 0u);
 }
 
-TEST_F(Features, HoverOnCommandsDeclarationsAndArrays) {
+TEST_F(LspFeatures, HoverOnCommandsDeclarationsAndArrays) {
     int grid = s.At("textDocument/hover", main, 24, 3);
     int print = s.At("textDocument/hover", main, 26, 2);
     int area = s.At("textDocument/hover", main, 21, 13);
@@ -164,7 +164,7 @@ TEST_F(Features, HoverOnCommandsDeclarationsAndArrays) {
     EXPECT_TRUE(s.Result(blank).IsNull());
 }
 
-TEST_F(Features, HoverSaysNoSizeWhenTheSizesDiffer) {
+TEST_F(LspFeatures, HoverSaysNoSizeWhenTheSizesDiffer) {
     std::string text = std::string(kMain) + "DIM grid(8)\n";
     s.Change(main, text);
     int grid = s.At("textDocument/hover", main, 24, 3);
@@ -174,7 +174,7 @@ TEST_F(Features, HoverSaysNoSizeWhenTheSizesDiffer) {
     EXPECT_EQ(hover.find("elements"), std::string::npos) << hover;
 }
 
-TEST_F(Features, SignatureHelpCountsTheCommas) {
+TEST_F(LspFeatures, SignatureHelpCountsTheCommas) {
     // Inside the user function's parentheses, after "1, score, ".
     int user = s.At("textDocument/signatureHelp", main, 22, 28);
     // PRINT's statement form after "name$, ".
@@ -209,7 +209,7 @@ TEST_F(Features, SignatureHelpCountsTheCommas) {
     EXPECT_TRUE(s.Result(outside).IsNull());
 }
 
-TEST_F(Features, DefinitionAcrossFiles) {
+TEST_F(LspFeatures, DefinitionAcrossFiles) {
     struct Row {
         int line, character;
         bool inShapes;
@@ -237,7 +237,7 @@ TEST_F(Features, DefinitionAcrossFiles) {
     EXPECT_TRUE(s.Result(command).IsNull());
 }
 
-TEST_F(Features, ReferencesWithAndWithoutTheDeclaration) {
+TEST_F(LspFeatures, ReferencesWithAndWithoutTheDeclaration) {
     int all = s.At("textDocument/references", main, 22, 0,
                    Obj({{"context", Obj({{"includeDeclaration", true}})}}));
     int uses = s.At("textDocument/references", main, 22, 0,
@@ -286,7 +286,7 @@ std::string Apply(const std::string& text, const Json& edits) {
     return out;
 }
 
-TEST_F(Features, RenameEditsEveryFileAndTheProgramStillChecks) {
+TEST_F(LspFeatures, RenameEditsEveryFileAndTheProgramStillChecks) {
     struct Row {
         int line, character;
         const char* newName;
@@ -331,7 +331,7 @@ TEST_F(Features, RenameEditsEveryFileAndTheProgramStillChecks) {
     }
 }
 
-TEST_F(Features, RenameRefusals) {
+TEST_F(LspFeatures, RenameRefusals) {
     struct Row {
         int line, character;
         const char* newName;
@@ -362,7 +362,7 @@ TEST_F(Features, RenameRefusals) {
     }
 }
 
-TEST_F(Features, DocumentSymbolsOfEachFile) {
+TEST_F(LspFeatures, DocumentSymbolsOfEachFile) {
     int ofMain = s.Request("textDocument/documentSymbol",
                            Obj({{"textDocument", Obj({{"uri", lsptest::Uri(main)}})}}));
     int ofShapes = s.Request("textDocument/documentSymbol",

@@ -12,7 +12,7 @@ namespace {
 using tbas::lsp::Json;
 using tbas::lsp::ParseJson;
 
-TEST(Json, ReadsWhatClientsSend) {
+TEST(LspJson, ReadsWhatClientsSend) {
     std::optional<Json> j = ParseJson(
         R"( {"id": 7, "method": "textDocument/hover", "params": {"position": {"line": 3,
         "character": 0}, "list": [true, false, null, -1.5e2, "a\"b\\c\/\n\u00e9\ud83d\ude00"]}} )");
@@ -30,7 +30,7 @@ TEST(Json, ReadsWhatClientsSend) {
     EXPECT_EQ(ParseJson(j->Dump()), j);
 }
 
-TEST(Json, RefusesWhatIsNotJson) {
+TEST(LspJson, RefusesWhatIsNotJson) {
     const char* bad[] = {
         "",    "{", "{\"a\" 1}", "[1,]", "[1 2]", "{\"a\":1,}",  "\"open", "\"\\x\"",
         "01x", "-", "1.",        "tru",  "{} {}", "\"\\u12G4\"", "{1: 2}", "\"tab\tin\"",
@@ -41,7 +41,7 @@ TEST(Json, RefusesWhatIsNotJson) {
     EXPECT_TRUE(ParseJson(std::string(150, '[') + std::string(150, ']')));
 }
 
-TEST(Json, WritesValidUtf8AndEscapes) {
+TEST(LspJson, WritesValidUtf8AndEscapes) {
     Json j = tbas::lsp::Obj({{"s", std::string("ok \xC3\xA9 bad \xFF\xC3 end\x01\"")},
                              {"n", 3.0},
                              {"f", 0.25},
@@ -51,7 +51,7 @@ TEST(Json, WritesValidUtf8AndEscapes) {
               "\"n\":3,\"f\":0.25,\"big\":1.0000000000000001e+300}");
 }
 
-TEST(Text, UrisAndPathsBothWays) {
+TEST(LspText, UrisAndPathsBothWays) {
     struct Row {
         const char* path;
         const char* uri;
@@ -68,7 +68,7 @@ TEST(Text, UrisAndPathsBothWays) {
     EXPECT_EQ(tbas::lsp::UriToPath("file:///c%3a/x%2fy.tbas"), "/c:/x/y.tbas");
 }
 
-TEST(Text, Utf16ColumnsOfByteColumns) {
+TEST(LspText, Utf16ColumnsOfByteColumns) {
     // "é" is 2 bytes and 1 unit, "😀" 4 bytes and 2 units; a stray byte counts one.
     const std::string line =
         "a\xC3\xA9"

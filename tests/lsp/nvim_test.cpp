@@ -22,7 +22,7 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& prefix) {
                        [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
 }
 
-TEST(Neovim, DiagnosticsCompletionAndHoverThroughItsClient) {
+TEST(LspNeovim, DiagnosticsCompletionAndHoverThroughItsClient) {
     int status = -1;
     std::string nvim = tarnex_test::CommandOutput("command -v nvim", &status);
     if (status != 0 || nvim.empty()) GTEST_SKIP() << "nvim is not installed (Debian: neovim)";

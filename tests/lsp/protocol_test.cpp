@@ -11,7 +11,7 @@ using lsptest::Json;
 using lsptest::Obj;
 using lsptest::Session;
 
-TEST(Protocol, InitializeAnnouncesTheFeatures) {
+TEST(LspProtocol, InitializeAnnouncesTheFeatures) {
     Session s;
     s.Shutdown();
     EXPECT_EQ(s.Run(), 0);
@@ -27,7 +27,7 @@ TEST(Protocol, InitializeAnnouncesTheFeatures) {
     EXPECT_TRUE(s.Result(2).IsNull());  // shutdown's
 }
 
-TEST(Protocol, ExitStatusSaysWhetherShutdownCameFirst) {
+TEST(LspProtocol, ExitStatusSaysWhetherShutdownCameFirst) {
     Session clean;
     clean.Shutdown();
     EXPECT_EQ(clean.Run(), 0);
@@ -40,7 +40,7 @@ TEST(Protocol, ExitStatusSaysWhetherShutdownCameFirst) {
     EXPECT_EQ(cut.Run(), 1);
 }
 
-TEST(Protocol, UnknownMethodsAndEarlyRequests) {
+TEST(LspProtocol, UnknownMethodsAndEarlyRequests) {
     Session early(false);
     int before = early.Request("textDocument/hover", Json::MakeObject());
     early.Request("initialize", Json::MakeObject());
@@ -56,7 +56,7 @@ TEST(Protocol, UnknownMethodsAndEarlyRequests) {
     EXPECT_EQ(early.Messages().size(), 5u);
 }
 
-TEST(Protocol, MalformedMessagesAreAnsweredAndTheServerGoesOn) {
+TEST(LspProtocol, MalformedMessagesAreAnsweredAndTheServerGoesOn) {
     struct Row {
         const char* what;
         std::string bytes;
@@ -85,7 +85,7 @@ TEST(Protocol, MalformedMessagesAreAnsweredAndTheServerGoesOn) {
     }
 }
 
-TEST(Protocol, HeadersInAnyCaseAndTheFramingOfLongMessages) {
+TEST(LspProtocol, HeadersInAnyCaseAndTheFramingOfLongMessages) {
     Session s;
     std::string body = R"({"jsonrpc":"2.0","id":40,"method":"shutdown"})";
     s.Raw("content-length: " + std::to_string(body.size()) +
