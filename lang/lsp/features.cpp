@@ -1039,8 +1039,45 @@ Json Hover(const Program& program, const Index& index, const Place& at) {
 Json SignatureHelp(const Program& program, const Place& at) {
     std::string_view line = LineText(program, at.file, at.line);
     std::size_t byte = std::min(static_cast<std::size_t>(std::max(at.col - 1, 0)), line.size());
+    // The statement so far: the lines before that it continues (" _", or a
+    // line ending in ',' or '(' inside parentheses) and this one.
+    struct Piece {
+        std::string_view text;
+        bool underscore;
+    };
+    std::vector<Piece> before;
+    for (int l = at.line - 1; l >= 1 && l >= at.line - 50; --l) {
+        std::string_view prev = LineText(program, at.file, l);
+        while (!prev.empty() && (prev.back() == ' ' || prev.back() == '\t')) prev.remove_suffix(1);
+        bool underscore = prev.size() >= 2 && prev.back() == '_' &&
+                          (prev[prev.size() - 2] == ' ' || prev[prev.size() - 2] == '\t');
+        if (underscore) {
+            prev.remove_suffix(1);
+        } else if (prev.empty() || (prev.back() != ',' && prev.back() != '(')) {
+            break;
+        }
+        before.push_back({prev, underscore});
+    }
+    std::string prefix;
+    int depth = 0;
+    for (auto it = before.rbegin(); it != before.rend(); ++it) {
+        bool text = false;
+        for (char c : it->text) {
+            if (c == '"') text = !text;
+            if (text) continue;
+            if (c == '\'') break;
+            depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        }
+        prefix += std::string(it->text) + " ";
+        // A ',' or '(' outside parentheses ends the statement there.
+        if (!it->underscore && depth <= 0) {
+            prefix.clear();
+            depth = 0;
+        }
+    }
+    prefix += std::string(line.substr(0, byte));
     CallAt call;
-    if (!CallAround(program, at, line.substr(0, byte), call)) return Json();
+    if (!CallAround(program, at, prefix, call)) return Json();
     Json signatures = Json::MakeArray();
     int active = 0;
     auto params = [](const std::vector<std::pair<int, int>>& offsets) {

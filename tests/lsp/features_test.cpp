@@ -180,10 +180,14 @@ TEST_F(LspFeatures, SignatureHelpCountsTheCommas) {
     // PRINT's statement form after "name$, ".
     int command = s.At("textDocument/signatureHelp", main, 26, 13);
     // A nested call: the innermost call that is a function.
-    std::string text = std::string(kMain) + "score = Collision(Area(grid(1), \n";
+    std::string text = std::string(kMain) + "score = Collision(Area(grid(1), \n" +
+                       "  0)\nPRINT name$, _\n  10, \nscore = Collision(1,\n  2, \n";
     s.Change(main, text);
     int nested = s.At("textDocument/signatureHelp", main, 27, 32);
     int outside = s.At("textDocument/signatureHelp", main, 1, 3);
+    // Statements that go on over lines: after " _", and inside parentheses after ','.
+    int continued = s.At("textDocument/signatureHelp", main, 30, 6);
+    int wrapped = s.At("textDocument/signatureHelp", main, 32, 5);
     s.Shutdown();
     ASSERT_EQ(s.Run(), 0);
 
@@ -207,6 +211,12 @@ TEST_F(LspFeatures, SignatureHelpCountsTheCommas) {
     EXPECT_EQ(s.Result(nested)["signatures"].Items().at(0)["label"].AsString(), "Area(side)");
     EXPECT_EQ(s.Result(nested)["activeParameter"].AsInt(), 1);
     EXPECT_TRUE(s.Result(outside).IsNull());
+    EXPECT_EQ(s.Result(continued)["activeParameter"].AsInt(), 2);
+    EXPECT_EQ(s.Result(continued)["signatures"].Items().at(0)["label"].AsString(),
+              "PRINT(text$, x, y)");
+    EXPECT_EQ(s.Result(wrapped)["activeParameter"].AsInt(), 2);
+    EXPECT_EQ(s.Result(wrapped)["signatures"].Items().at(0)["label"].AsString(),
+              "Collision(a, BYREF b, t$)");
 }
 
 TEST_F(LspFeatures, DefinitionAcrossFiles) {
