@@ -14,6 +14,7 @@
 
 #include "core/report.h"
 #include "gfx2d/opengliridel.h"
+#include "gfx3d/iridel3d.h"
 #include "input/dxinput.h"
 #include "net/hknetwork.h"
 #include "pathfinding/astarplanner.h"
@@ -169,6 +170,13 @@ void __EndProgram() {
     // The network session object, through its virtual destructor: leaves any session.
     delete pHkNet;
     pHkNet = nullptr;
+    // 5. The meshes' buffers, the textures and the window go while the GL
+    // driver is whole: freeing them flushes the last frame's drawing, which a
+    // software driver may compile code for, and past exit() its compiler's
+    // static state can already be torn down (a run then spins in it for a
+    // minute or more).
+    iridel3D.ReleaseMeshes();
+    Iridel.Shutdown();
     std::fflush(stdout);
     // After an error the user is told once where its details are.
     if (ReportedSomething()) {

@@ -57,6 +57,10 @@ class OpenGLIridel {
 public:
     OpenGLIridel();
     virtual ~OpenGLIridel();
+    // Frees every texture and surface and closes the window and its context; the
+    // end of the program calls it while the GL driver is whole (the destructor
+    // runs past exit(), when the driver's own static state may be gone).
+    void Shutdown();
 
     // ---- context and display modes
     bool Init(void* window, std::uint16_t width, std::uint16_t height, int colourBits,

@@ -60,6 +60,10 @@ OpenGLIridel::OpenGLIridel() {
 }
 
 OpenGLIridel::~OpenGLIridel() {
+    Shutdown();
+}
+
+void OpenGLIridel::Shutdown() {
     FreeAll();
     if (!m_context) return;
     DoWindowed();

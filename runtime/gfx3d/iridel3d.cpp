@@ -6,6 +6,10 @@ namespace __TARNEX__ {
 Iridel3D::Iridel3D(OpenGLIridel* renderer) : m_renderer(renderer) {}
 
 Iridel3D::~Iridel3D() {
+    ReleaseMeshes();
+}
+
+void Iridel3D::ReleaseMeshes() {
     for (int slot = kMeshSlots; slot-- > 0;) m_meshes[slot].Clear(true);
 }
 

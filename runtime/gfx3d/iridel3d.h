@@ -20,6 +20,9 @@ class Iridel3D {
 public:
     explicit Iridel3D(OpenGLIridel* renderer);
     virtual ~Iridel3D();
+    // Empties every mesh slot and frees its GL buffers (the end of the program
+    // calls it before the window closes).
+    void ReleaseMeshes();
     Iridel3D(const Iridel3D&) = delete;
     Iridel3D& operator=(const Iridel3D&) = delete;
 
