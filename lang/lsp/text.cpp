@@ -12,24 +12,44 @@ int HexValue(char c) {
     return -1;
 }
 
-// The byte length of the UTF-8 sequence starting with c and how many UTF-16
-// units it takes; a byte that starts none is one of each.
+// The bytes and UTF-16 units of the character at s[i]; a byte that starts
+// no valid sequence is one of each (the JSON writer makes it U+FFFD).
 void Sequence(std::string_view s, std::size_t i, std::size_t& bytes, int& units) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
-    if (c >= 0xF8) n = 1;
-    if (i + n > s.size()) n = 1;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
-            n = 1;
-            break;
-        }
-    }
-    bytes = n;
+    std::size_t n = Utf8Length(s, i);
+    bytes = n ? n : 1;
     units = n == 4 ? 2 : 1;
 }
 
 }  // namespace
+
+std::size_t Utf8Length(std::string_view s, std::size_t i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t n;
+    unsigned code;
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        code = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        unsigned char d = static_cast<unsigned char>(s[i + k]);
+        if ((d & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (d & 0x3F);
+    }
+    if ((n == 3 && code < 0x800) || (n == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+        (code >= 0xD800 && code < 0xE000))
+        return 0;
+    return n;
+}
 
 std::string UriToPath(std::string_view uri) {
     if (uri.substr(0, 7) != "file://") return std::string(uri);

@@ -3,6 +3,7 @@
 //   UriToPath, PathToUri   file: URIs and paths (percent-escapes both ways)
 //   Utf16Column            a byte column of a line as UTF-16 code units (LSP's unit)
 //   ByteColumn             the reverse, clamped to the line
+//   Utf8Length             the length of a valid UTF-8 sequence
 //   LineOf                 line n (from 0) of a text, without its line end
 //   IsNameChar             a letter, digit or '_'
 #pragma once
@@ -15,6 +16,10 @@ namespace tbas::lsp {
 // The path of a file: URI; a URI of another scheme is returned as it is.
 std::string UriToPath(std::string_view uri);
 std::string PathToUri(std::string_view path);
+
+// The length of the valid UTF-8 sequence at s[i] (i inside s), 0 when none
+// starts there (a stray byte, an overlong form, a surrogate, past U+10FFFF).
+std::size_t Utf8Length(std::string_view s, std::size_t i);
 
 // The UTF-16 length of the first `bytes` bytes of line (bytes past its end
 // count one each; a byte that is not UTF-8 counts one).

@@ -87,3 +87,30 @@ TEST(LspText, Utf16ColumnsOfByteColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// The columns of a line with bytes that are not UTF-8 must agree with what
+// the client gets: the writer makes each such byte one U+FFFD.
+TEST(LspText, ColumnsAgreeWithTheWrittenText) {
+    const char* lines[] = {
+        "\xF7\xA2\xA2",   // a lead byte past U+10FFFF with continuations
+        "\xE0\x80\x80x",  // an overlong form
+        "\xED\xA0\x80y",  // a surrogate
+        "\xF0\x9F\x98",   // a sequence cut short
+        "ok \xC3\xA9\xF0\x9F\x98\x80",
+    };
+    for (const char* line : lines) {
+        std::string written;
+        tbas::lsp::WriteJsonString(written, line);
+        std::optional<Json> back = ParseJson(written);
+        ASSERT_TRUE(back) << written;
+        const std::string& text = back->AsString();
+        int n = static_cast<int>(std::string(line).size());
+        EXPECT_EQ(tbas::lsp::Utf16Column(line, n),
+                  tbas::lsp::Utf16Column(text, static_cast<int>(text.size())))
+            << written;
+    }
+}
+
+}  // namespace
