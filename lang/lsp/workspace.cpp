@@ -29,7 +29,8 @@ std::vector<std::string> SourcesIn(const std::string& folder) {
     while (dirent* e = readdir(dir)) {
         std::string name = e->d_name;
         if (name.size() > 5 && Fold(name.substr(name.size() - 5)) == ".tbas")
-            out.push_back(folder.empty() ? name : folder + "/" + name);
+            out.push_back(folder.empty() || folder.back() == '/' ? folder + name
+                                                                 : folder + "/" + name);
         if (out.size() >= 300) break;
     }
     closedir(dir);
@@ -102,10 +103,12 @@ std::string Workspace::FindMain(const std::string& path) {
     for (auto& [main, analysis] : m_programs) {
         if (main != path && analysis->program && FileNumber(*analysis->program, path)) return main;
     }
-    // A source beside it, or in the folder above, that includes it.
+    // A source beside it, or in the folder above, that includes it (a
+    // buffer that is not a file of the disk has no folder to look in).
+    if (path.empty() || path[0] != '/') return path;
     const std::string folder = FolderOf(path);
     const std::string base = Fold(BaseName(path));
-    std::vector<std::string> candidates = SourcesIn(folder);
+    std::vector<std::string> candidates = SourcesIn(folder.empty() ? "/" : folder);
     if (!folder.empty()) {
         std::vector<std::string> above = SourcesIn(FolderOf(folder));
         candidates.insert(candidates.end(), above.begin(), above.end());
