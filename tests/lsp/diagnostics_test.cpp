@@ -172,3 +172,30 @@ TEST(LspDiagnostics, AMessageWithoutAPlaceStandsAtTheTopOfTheMainFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A buffer not yet saved has a URI of another scheme: it is checked alone,
+// and its messages go back to that URI as the editor wrote it.
+TEST(LspDiagnostics, AnUnsavedBufferIsCheckedUnderItsOwnUri) {
+    Session s;
+    s.Notify("textDocument/didOpen", Obj({{"textDocument", Obj({{"uri", "untitled:Untitled-1"},
+                                                                {"languageId", "tarnexbasic"},
+                                                                {"version", 1},
+                                                                {"text", "GLOBAL a\na = b\n"}})}}));
+    int hover = s.Request("textDocument/hover",
+                          Obj({{"textDocument", Obj({{"uri", "untitled:Untitled-1"}})},
+                               {"position", Obj({{"line", 1}, {"character", 0}})}}));
+    s.Shutdown();
+    ASSERT_EQ(s.Run(), 0);
+    Json list;
+    for (const Json& m : s.Messages()) {
+        if (m["params"]["uri"].AsString() == "untitled:Untitled-1")
+            list = m["params"]["diagnostics"];
+    }
+    ASSERT_EQ(list.Size(), 1u) << list.Dump();
+    EXPECT_EQ(Start(list.Items()[0]), std::make_pair(1, 4));
+    EXPECT_NE(s.Result(hover)["contents"]["value"].AsString().find("GLOBAL a"), std::string::npos);
+}
+
+}  // namespace
