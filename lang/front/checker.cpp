@@ -229,6 +229,10 @@ struct FnScope {
     const Stmt* fn = nullptr;  // null: the main program, or a top-level constant
     std::unordered_map<std::string, Symbol*> names;
     std::set<std::string> undeclaredReported;
+    // Names whose declaration here was refused (a command, a named constant,
+    // a builtin, or a top-level name other than a GLOBAL's: then the refused
+    // symbol is in `names`, so that uses of it give no message of their own).
+    std::set<std::string> refused;
     std::vector<Symbol*> locals;  // LOCALs, for the warning about unused ones
     int loops = 0;
     int selects = 0;
@@ -316,10 +320,15 @@ private:
     }
 
     // Declares a name of the current function; it may hide a GLOBAL variable
-    // but no other top-level name.
+    // but no other top-level name. A refused declaration is still what the
+    // function's uses of its name mean: they resolve quietly (to it, or to an
+    // error), so that one mistake gives one message.
     bool DeclareLocal(Symbol* s) {
-        if (Reserved(s->name, s->declared)) return false;
         std::string key = Fold(s->name);
+        if (Reserved(s->name, s->declared)) {
+            m_scope->refused.insert(key);
+            return false;
+        }
         auto it = m_scope->names.find(key);
         if (it != m_scope->names.end()) {
             Duplicate(s->name, s->declared, it->second);
@@ -328,6 +337,8 @@ private:
         auto g = m_globals.find(key);
         if (g != m_globals.end() && g->second->kind != SymbolKind::Global) {
             Duplicate(s->name, s->declared, g->second);
+            m_scope->names[key] = s;
+            m_scope->refused.insert(key);
             return false;
         }
         m_scope->names[key] = s;
@@ -1068,6 +1079,7 @@ private:
         for (DimItem& item : st.dims) {
             for (auto& size : item.sizes) Number(*size, "an array size");
             Symbol* s = Lookup(item.name);
+            if (!s && m_scope->refused.count(Fold(item.name))) continue;
             if (!s) {
                 Expr probe;
                 probe.range = item.range;
@@ -1365,6 +1377,10 @@ private:
             return;
         }
         std::string folded = Fold(e.text);
+        if (m_scope->refused.count(folded)) {
+            e.type = Make(Kind::Error);
+            return;
+        }
         if (IsBuiltinName(folded)) {
             CheckBuiltin(e);
             return;
@@ -1385,6 +1401,11 @@ private:
 
     void ResolveCall(Expr& e) {
         Symbol* s = Lookup(e.text);
+        if (s && !IsArrayKind(s->type.kind) && m_scope->refused.count(Fold(e.text))) {
+            // A refused variable called: the call means the top-level name.
+            auto g = m_globals.find(Fold(e.text));
+            s = g == m_globals.end() ? nullptr : g->second;
+        }
         if (s) {
             ++s->uses;
             e.symbol = s;
@@ -1978,6 +1999,10 @@ private:
             Symbol* s = Lookup(e.text);
             if (!s) {
                 std::string folded = Fold(e.text);
+                if (m_scope->refused.count(folded)) {
+                    e.type = Make(Kind::Error);
+                    return e.type;
+                }
                 const char* what = FindConstant(e.text)    ? " is a named constant"
                                    : FindCommand(e.text)   ? " is a command"
                                    : IsBuiltinName(folded) ? " is a function of the language"

@@ -881,6 +881,48 @@ main.tbas:5:10: error: ply_q is not declared
          ^~~~~
 help: declare it first: `LOCAL ply_q` or `GLOBAL ply_q`
 )tb"},
+    {"a parameter refused as a function's name is what the body's uses mean",
+     Main(R"tb(FUNCTION Jump(jump)
+  IF jump > 0 THEN RETURN Jump(jump - 1)
+  jump = jump * 2
+  RETURN jump
+ENDFUNCTION
+)tb"),
+     R"tb(main.tbas:1:15: error: jump is already declared
+FUNCTION Jump(jump)
+              ^~~~
+main.tbas:1:10: note: Jump declared here
+)tb"},
+    {"a local refused as a function's name, and its own type mistake",
+     Main(R"tb(FUNCTION Speed(a, b)
+ENDFUNCTION
+LOCAL speed = 2
+speed = speed + Speed(1, 2)
+LOCAL t$ = speed
+)tb"),
+     R"tb(main.tbas:3:7: error: speed is already declared
+LOCAL speed = 2
+      ^~~~~
+main.tbas:1:10: note: Speed declared here
+main.tbas:5:12: error: cannot assign a number to t$, which is text
+LOCAL t$ = speed
+           ^~~~~
+help: `STR$(n)` gives the text form of a number
+)tb"},
+    {"a parameter refused as a command: its uses are quiet, the command still works",
+     Main(R"tb(FUNCTION F(len, key_escape)
+  len = len + key_escape
+  DIM len(2)
+  RETURN len + LEN("ab")
+ENDFUNCTION
+)tb"),
+     R"tb(main.tbas:1:12: error: len is a command and cannot be declared
+FUNCTION F(len, key_escape)
+           ^~~
+main.tbas:1:17: error: key_escape is a named constant and cannot be declared
+FUNCTION F(len, key_escape)
+                ^~~~~~~~~~
+)tb"},
     {"two independent mistakes give two messages", Main(R"tb(LOCAL a$
 a$ = 1
 IF a$ + 1 THEN END
