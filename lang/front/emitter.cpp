@@ -81,6 +81,16 @@ std::string StringLiteral(std::string_view text) {
     return out + "\"";
 }
 
+// A file name or path as the text of a `//` comment: a control byte would
+// end the comment and a final backslash would go on into the next line.
+std::string CommentText(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    if (!text.empty() && text.back() == '\\') text += '.';
+    return text;
+}
+
 std::string FileStem(const std::string& path) {
     std::size_t slash = path.find_last_of("/\\");
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -139,8 +149,9 @@ private:
     const Stmt* FindRecord(const std::string& name) const;
     std::string MemberName(const Stmt* record, const std::string& field) const;
     std::string CppType(const TypeRef& t) const;
-    std::string ParamDecl(const Param& p) const;
-    std::string Prototype(const Stmt& fn) const;
+    std::string ParamDecl(const Param& p, bool definition = false) const;
+    std::string Prototype(const Stmt& fn, bool definition = false) const;
+    bool Unread(const Symbol* s) const;
     std::string ReturnZero(const Stmt* fn) const;
     void EmitRecord(const Stmt* type, std::set<const Stmt*>& done, std::set<const Stmt*>& busy);
     std::string GlobalDefinition(const VarDecl& d) const;
@@ -187,6 +198,8 @@ private:
     std::vector<const Stmt*> m_functions;          // FUNCTION statements
     std::vector<const Stmt*> m_natives;            // NATIVE statements
     std::map<const Stmt*, std::vector<const Symbol*>> m_locals;  // by function; null: main
+    std::set<const Symbol*> m_named;  // every local, parameter and CONST the C++ names
+    std::set<const Symbol*> m_read;   // ... and those it reads (not only assigns to)
 
     std::string m_out;
     int m_depth = 0;
@@ -196,6 +209,102 @@ private:
 };
 
 // ---------------------------------------------------------------- names
+
+// Which locals, parameters and CONSTs the C++ names, and which of them it
+// reads rather than only assigns to with `=`: the rest are declared
+// [[maybe_unused]], so that C++ does not warn of what the checker already
+// has (an unused LOCAL) or allows (a parameter the body never reads).
+class UseWalk {
+public:
+    UseWalk(std::set<const Symbol*>& named, std::set<const Symbol*>& read)
+        : m_named(named), m_read(read) {}
+
+    void Read(const Symbol* s) {
+        if (!s) return;
+        m_named.insert(s);
+        m_read.insert(s);
+    }
+    void Value(const Expr& e) {
+        Read(e.symbol);
+        for (const auto& a : e.args) {
+            if (a) Value(*a);
+        }
+    }
+    void Block(const tbas::Block& b) {
+        for (const auto& st : b.stmts) Statement(*st);
+    }
+    void Statement(const Stmt& s) {
+        auto value = [&](const ExprPtr& e) {
+            if (e) Value(*e);
+        };
+        switch (s.kind) {
+            case StmtKind::Const:  // the values are folded into the definitions
+            case StmtKind::Global:
+            case StmtKind::Type:
+            case StmtKind::Native:
+            case StmtKind::Data:
+            case StmtKind::Setting:
+                return;
+            case StmtKind::Local:
+                for (const VarDecl& d : s.decls) {
+                    for (const auto& size : d.sizes) value(size);
+                    value(d.init);
+                    if (!d.sizes.empty()) Read(d.symbol);  // DIM(name, ...)
+                    if (d.init && d.symbol) m_named.insert(d.symbol);
+                }
+                return;
+            case StmtKind::Dim:
+                for (const DimItem& d : s.dims) {
+                    for (const auto& size : d.sizes) value(size);
+                    Read(d.symbol);
+                }
+                return;
+            case StmtKind::Assign:
+                if (s.target && s.target->kind == ExprKind::Name && s.target->symbol) {
+                    m_named.insert(s.target->symbol);
+                } else {
+                    value(s.target);
+                }
+                value(s.expr);
+                return;
+            default:
+                break;
+        }
+        Read(s.kind == StmtKind::For ? s.symbol : nullptr);
+        for (const ExprPtr* e :
+             {&s.expr, &s.target, &s.condition, &s.from, &s.to, &s.step, &s.value}) {
+            value(*e);
+        }
+        for (const auto& t : s.targets) value(t);  // READ: by reference
+        for (const IfBranch& b : s.branches) {
+            value(b.condition);
+            Block(b.body);
+        }
+        for (const SelectCase& c : s.cases) {
+            for (const CaseValue& v : c.values) {
+                value(v.low);
+                value(v.high);
+            }
+            Block(c.body);
+        }
+        Block(s.body);
+        Block(s.elseBody);
+    }
+
+private:
+    std::set<const Symbol*>& m_named;
+    std::set<const Symbol*>& m_read;
+};
+
+// True when C++ would warn of the local or parameter as unused: never
+// named, or a plain number only assigned to (set but not used). A text,
+// record or array has a constructor, a BYREF parameter is a reference:
+// assigning to one is a use.
+bool Emitter::Unread(const Symbol* s) const {
+    if (!m_named.count(s)) return true;
+    return s->type.kind == Kind::Num && !s->byref && s->kind != SymbolKind::Const &&
+           !m_read.count(s);
+}
 
 void Emitter::CollectDeclarations() {
     m_fields = AssignCppNames(m_program);
@@ -217,6 +326,16 @@ void Emitter::CollectDeclarations() {
                     break;
                 default:
                     break;
+            }
+        }
+    }
+    UseWalk uses(m_named, m_read);
+    for (const auto& module : m_program.modules) {
+        for (const auto& st : module->stmts) {
+            if (st->kind == StmtKind::Function) {
+                uses.Block(st->body);
+            } else {
+                uses.Statement(*st);
             }
         }
     }
@@ -260,7 +379,7 @@ std::string Emitter::CppType(const TypeRef& t) const {
     }
 }
 
-std::string Emitter::ParamDecl(const Param& p) const {
+std::string Emitter::ParamDecl(const Param& p, bool definition) const {
     std::string type;
     if (p.rank > 0) {
         type = IsTextName(p.name) ? "WyStrArray&" : "WyIntArray&";
@@ -277,16 +396,17 @@ std::string Emitter::ParamDecl(const Param& p) const {
     std::string name =
         p.symbol && !p.symbol->cppName.empty() ? p.symbol->cppName : BaseCppName(p.name);
     if (!p.symbol && IsReservedCpp(name)) name += "_";
+    if (definition && p.symbol && Unread(p.symbol)) return "[[maybe_unused]] " + type + " " + name;
     return type + " " + name;
 }
 
-std::string Emitter::Prototype(const Stmt& fn) const {
+std::string Emitter::Prototype(const Stmt& fn, bool definition) const {
     std::string name =
         fn.symbol && !fn.symbol->cppName.empty() ? fn.symbol->cppName : BaseCppName(fn.name);
     std::string out = (IsTextName(fn.name) ? "WyStr " : "double ") + name + "(";
     for (std::size_t i = 0; i < fn.params.size(); ++i) {
         if (i) out += ", ";
-        out += ParamDecl(fn.params[i]);
+        out += ParamDecl(fn.params[i], definition);
     }
     return out + ")";
 }
@@ -749,12 +869,13 @@ Code Emitter::Condition(const Expr& e) {
             case Op::Or:
             case Op::And: {
                 const bool isAnd = e.op == Op::And;
-                const int prec = isAnd ? kAnd : kOr;
-                // An AND inside an OR keeps parentheses of its own, as GCC asks.
+                // Left to right at one level; an AND inside an OR keeps
+                // parentheses of its own, as compilers ask (-Wparentheses).
                 Code l = Condition(*e.args[0]);
                 Code r = Condition(*e.args[1]);
-                const int need = prec + 1;
-                return {At(l, need) + (isAnd ? " && " : " || ") + At(r, need), prec};
+                const int prec = isAnd ? kAnd : kOr;
+                const std::string left = l.prec == prec ? l.text : At(l, kAnd + 1);
+                return {left + (isAnd ? " && " : " || ") + At(r, kAnd + 1), prec};
             }
             case Op::Eq:
             case Op::Ne:
@@ -814,11 +935,21 @@ void Emitter::Statement(const Stmt& s) {
             mark();
             Line(Value(*s.expr).text + ";");
             break;
-        case StmtKind::Assign:
+        case StmtKind::Assign: {
             mark();
+            // `x = x` changes nothing; Clang warns of it written out.
+            const Expr* value = s.expr.get();
+            while (value->kind == ExprKind::Paren) value = value->args[0].get();
+            if (s.target->kind == ExprKind::Name && s.target->resolved == Resolved::Variable &&
+                value->kind == ExprKind::Name && value->resolved == Resolved::Variable &&
+                value->symbol == s.target->symbol && s.target->symbol) {
+                Line("(void)" + Ref(*s.target).text + ";");
+                break;
+            }
             if (AppendJoin(s)) break;
             Line(Ref(*s.target).text + " = " + Value(*s.expr).text + ";");
             break;
+        }
         case StmtKind::Local: {
             bool marked = false;
             for (const VarDecl& d : s.decls) {
@@ -1074,12 +1205,13 @@ void Emitter::LocalDeclarations(const Stmt* fn) {
     auto it = m_locals.find(fn);
     if (it == m_locals.end()) return;
     for (const Symbol* s : it->second) {
+        const std::string unused = Unread(s) ? "[[maybe_unused]] " : "";
         if (s->kind == SymbolKind::Const) {
-            Line(ConstDefinition(*s));
+            Line(unused + ConstDefinition(*s));
         } else if (s->type.kind == Kind::Num) {
-            Line("double " + s->cppName + " = 0;");
+            Line(unused + "double " + s->cppName + " = 0;");
         } else {
-            Line(CppType(s->type) + " " + s->cppName + ";");
+            Line(unused + CppType(s->type) + " " + s->cppName + ";");
         }
     }
 }
@@ -1087,7 +1219,7 @@ void Emitter::LocalDeclarations(const Stmt* fn) {
 void Emitter::FunctionDefinition(const Stmt& fn) {
     m_function = &fn;
     m_temps = 0;
-    Line(Prototype(fn) + " {");
+    Line(Prototype(fn, true) + " {");
     ++m_depth;
     if (m_options.debug) {
         Line("__SourcePosition __pos;");
@@ -1096,9 +1228,12 @@ void Emitter::FunctionDefinition(const Stmt& fn) {
     LocalDeclarations(&fn);
     --m_depth;
     Body(fn.body);
-    ++m_depth;
-    Line(ReturnZero(&fn));
-    --m_depth;
+    // A function that can fall off its end gives 0 or "".
+    if (fn.body.stmts.empty() || fn.body.stmts.back()->kind != StmtKind::Return) {
+        ++m_depth;
+        Line(ReturnZero(&fn));
+        --m_depth;
+    }
     Line("}");
     Line("");
     m_function = nullptr;
@@ -1107,8 +1242,8 @@ void Emitter::FunctionDefinition(const Stmt& fn) {
 void Emitter::MainProgram() {
     m_function = nullptr;
     m_temps = 0;
-    Line("// The main program: the top-level statements of " + m_program.sources.File(1).Display() +
-         ".");
+    Line("// The main program: the top-level statements of " +
+         CommentText(m_program.sources.File(1).Display()) + ".");
     Line("double __MainGameSub_() {");
     ++m_depth;
     if (m_options.debug) {
@@ -1242,7 +1377,8 @@ std::string Emitter::Header() {
     const std::string main = m_program.sources.File(1).Display();
     m_out.clear();
     Line("// program.h — the records, constants, globals and functions of the program");
-    Line("// " + main + ", made by tarnexc from its source files; every unit includes it.");
+    Line("// " + CommentText(main) +
+         ", made by tarnexc from its source files; every unit includes it.");
     Line("#pragma once");
     Line("");
     Line("#include <tarnex/tarnex.h>");
@@ -1283,7 +1419,7 @@ std::string Emitter::Header() {
     }
     if (!m_natives.empty()) {
         Line("// ---- functions written in C++ (NATIVE)");
-        for (const Stmt* f : m_natives) Line(Prototype(*f) + ";  // " + f->path);
+        for (const Stmt* f : m_natives) Line(Prototype(*f) + ";  // " + CommentText(f->path));
         Line("");
     }
     Line("}  // namespace __TARNEX__");
@@ -1292,8 +1428,8 @@ std::string Emitter::Header() {
 
 std::string Emitter::UnitStart(int file) const {
     const std::string& name = m_program.sources.File(file).Display();
-    return "// " + FileStem(name) + ".cpp — made by tarnexc from " + name + ".\n" +
-           "#include \"program.h\"\n\nnamespace __TARNEX__ {\n\n";
+    return "// " + CommentText(FileStem(name)) + ".cpp — made by tarnexc from " +
+           CommentText(name) + ".\n" + "#include \"program.h\"\n\nnamespace __TARNEX__ {\n\n";
 }
 
 EmittedProgram Emitter::Run() {

@@ -1,6 +1,7 @@
 // The emitter against the C++ it feeds: no name the run-time's library
 // defines can be a program's C++ name, and every program the checker accepts
-// compiles, sampled over random programs of every construct.
+// compiles without a warning of -Wall -Wextra, sampled over random programs
+// of every construct.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,6 +63,37 @@ TEST(RunTimeNames, EveryNameTheLibraryDefinesIsReserved) {
     std::string list;
     for (const std::string& n : free) list += " " + n;
     EXPECT_TRUE(free.empty()) << "names of the library a program's name could take:" << list;
+}
+
+// A function ends in `return 0;` (or "") only where it can fall off its end:
+// after a last RETURN that line is dead code.
+TEST(EmittedFunctions, EndInADefaultReturnOnlyWhereTheyCanFallOffTheirEnd) {
+    struct Row {
+        const char* source;
+        const char* definition;
+    };
+    const Row rows[] = {
+        {"FUNCTION F(x)\n    RETURN x + 1\nENDFUNCTION\n",
+         "double F(double x) {\n    return x + 1.0;\n}\n"},
+        {"FUNCTION F(x)\n    IF x THEN RETURN 2\nENDFUNCTION\n",
+         "double F(double x) {\n    if (x != 0) {\n        return 2.0;\n    }\n    return 0;\n}\n"},
+        {"FUNCTION F$()\nENDFUNCTION\n", "WyStr F_Str() {\n    return WyStr();\n}\n"},
+        {"FUNCTION F$(a$)\n    WHILE a$ = \"\"\n        RETURN a$\n    WEND\nENDFUNCTION\n",
+         "WyStr F_Str(WyStr a_Str) {\n    while (__TextCompare(a_Str, \"\") == 0) {\n"
+         "        return a_Str;\n    }\n    return WyStr();\n}\n"},
+    };
+    for (const Row& row : rows) {
+        auto program = langtest::AnalyseSources({{"main.tbas", row.source}});
+        ASSERT_FALSE(program->diags.HasErrors()) << langtest::Messages(*program);
+        const tbas::EmittedProgram out = tbas::Emit(*program, tbas::EmitOptions{false});
+        ASSERT_FALSE(out.units.empty());
+        const std::string& unit = out.units[0].text;
+        const std::string definition = row.definition;
+        const std::size_t begin = unit.find(definition.substr(0, definition.find('{')));
+        ASSERT_NE(begin, std::string::npos) << unit;
+        const std::size_t end = unit.find("\n}\n", begin);
+        EXPECT_EQ(unit.substr(begin, end + 3 - begin), definition) << row.source;
+    }
 }
 
 // ---- random programs
@@ -157,7 +189,8 @@ private:
         out += "    LOCAL la = a * 2, ls$ = s$ + \"!\"\n";
         out += "    CONST LK = 2\n";
         out += Block(4, 1, false);
-        out += "    RETURN " + (text ? Text(2) : Num(2)) + "\n";
+        // Often the last RETURN; else the function falls off its end.
+        if (!m_rng.OneIn(3)) out += "    RETURN " + (text ? Text(2) : Num(2)) + "\n";
         out += "ENDFUNCTION\n";
         m_inFunction = false;
         return out;
@@ -178,7 +211,7 @@ private:
 
     std::string Statement(int level, bool inLoop) {
         const std::string in = Indent();
-        const unsigned pick = m_rng.Below(level >= 3 ? 9 : 17);
+        const unsigned pick = m_rng.Below(level >= 3 ? 9 : 18);
         switch (pick) {
             case 0:
                 return in + m_rng.Pick(m_scope.numVars) + " = " + Num(3) + "\n";
@@ -251,10 +284,18 @@ private:
                 if (m_rng.OneIn(2)) out += in + "DEFAULT\n" + Nested(1, level, inLoop);
                 return out + in + "ENDSELECT\n";
             }
-            default: {
+            case 16: {
+                // Locals never used, or only assigned to.
                 const std::string name = "q" + std::to_string(++m_locals);
+                if (m_rng.OneIn(2))
+                    return in + "LOCAL " + name + ", " + name + "$, " + name + "v AS Vec, " + name +
+                           "a(2)\n";
                 return in + "LOCAL " + name + " = " + Num(2) + ", " + name + "$ = " + Text(2) +
-                       "\n";
+                       " : " + name + " = " + Num(1) + "\n";
+            }
+            default: {
+                const std::string v = m_rng.Pick(m_scope.numVars);
+                return in + v + " = " + (m_rng.OneIn(2) ? v : "(" + v + ")") + "\n";
             }
         }
     }
@@ -290,8 +331,12 @@ private:
     }
 
     // A call of a user function, with a variable for BYREF, a record and an array.
+    // Never of the function being written: a call on every path through it
+    // is an endless recursion, which compilers rightly warn of.
     std::string Call(bool text) {
-        const std::string name = text ? "Name$" : (m_rng.OneIn(2) ? "Calc" : "Other");
+        if (text && m_inFunction && m_function == "Name$") text = false;
+        std::string name = text ? "Name$" : (m_rng.OneIn(2) ? "Calc" : "Other");
+        if (m_inFunction && name == m_function) name = name == "Calc" ? "Other" : "Calc";
         return name + "(" + Num(1) + ", " + Text(1) + ", " + m_rng.Pick(m_scope.numVars) + ", " +
                (m_rng.OneIn(2) ? "v" : "b.pos") + ", arr)";
     }
@@ -345,7 +390,11 @@ private:
 
     std::string Cond(int depth) {
         static const std::vector<std::string> cmp = {" = ", " <> ", " < ", " > ", " <= ", " >= "};
-        switch (m_rng.Below(5)) {
+        switch (m_rng.Below(depth > 0 ? 7 : 5)) {
+            case 5:  // AND inside OR, on either side
+            case 6:
+                return Cond(depth - 1) + (m_rng.OneIn(2) ? " AND " : " OR ") + Cond(depth - 1) +
+                       (m_rng.OneIn(2) ? " OR " : " AND ") + Cond(depth - 1);
             case 0:
                 return Num(depth) + m_rng.Pick(cmp) + Num(depth);
             case 1:
@@ -387,8 +436,9 @@ private:
                 return std::string(c.name) + "(" + Args(c) + ")";
             }
             default:
-                return m_rng.OneIn(2) ? "(" + Text(depth - 1) + ")"
-                                      : "Name$(" + Num(0) + ", " + Text(0) + ", gn, v, arr)";
+                if (m_rng.OneIn(2) || (m_inFunction && m_function == "Name$"))
+                    return "(" + Text(depth - 1) + ")";
+                return "Name$(" + Num(0) + ", " + Text(0) + ", gn, v, arr)";
         }
     }
 
@@ -401,7 +451,8 @@ private:
     int m_locals = 0;
 };
 
-// The C++ compiler and the run-time's include flags, as tarnexc finds them.
+// The C++ compiler and the run-time's include flags, as tarnexc finds them,
+// with the warnings of a game's own build made errors.
 std::string CompileCommand() {
     const char* cxx = std::getenv("CXX");
     const std::string flags =
@@ -409,7 +460,8 @@ std::string CompileCommand() {
                       " pkg-config --cflags tarnex");
     std::string line = flags;
     line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
-    return std::string(cxx && *cxx ? cxx : "c++") + " -std=c++17 -fsyntax-only " + line;
+    return std::string(cxx && *cxx ? cxx : "c++") +
+           " -std=c++17 -fsyntax-only -Wall -Wextra -Werror " + line;
 }
 
 TEST(AcceptedPrograms, CompileAsCpp) {
@@ -456,6 +508,25 @@ TEST(AcceptedPrograms, CompileAsCpp) {
                       << "\nthe program:\n"
                       << sources[static_cast<std::size_t>(index)];
     }
+}
+
+// A comment that ends in a path ends on its line: a final backslash would
+// take the next declaration into the comment.
+TEST(EmittedComments, APathEndingInABackslashKeepsTheNextLine) {
+    auto program = langtest::AnalyseSources(
+        {{"main.tbas",
+          "NATIVE \"native\\\" FUNCTION Ext(a)\nNATIVE \"more.cpp\" FUNCTION More(a)\n"
+          "PRINT Ext(1) + More(2), 0, 0\n"}});
+    ASSERT_FALSE(program->diags.HasErrors()) << langtest::Messages(*program);
+    const tbas::EmittedProgram out = tbas::Emit(*program, tbas::EmitOptions{false});
+    ASSERT_FALSE(out.units.empty());
+    const std::string dir = tarnex_test::FreshDir();
+    tarnex_test::WriteFile(dir + out.header.name, out.header.text);
+    tarnex_test::WriteFile(dir + out.units[0].name, out.units[0].text);
+    int status = -1;
+    const std::string log =
+        CommandOutput(CompileCommand() + " " + Quoted(dir + out.units[0].name) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << log << out.header.text;
 }
 
 }  // namespace
