@@ -38,15 +38,16 @@ std::string Quoted(const std::string& s) {
     return out + "'";
 }
 
-// Every name the library defines at the top level of __TARNEX__ (functions,
+// Every name the library gives the linker at the top level of __TARNEX__ (functions,
 // objects, classes, namespaces) is one the emitter never gives a program's
 // name, so that a new one cannot clash with a user's name at link time.
 // Names starting with `_` cannot be written in the language.
 TEST(RunTimeNames, EveryNameTheLibraryDefinesIsReserved) {
     int status = -1;
-    const std::string symbols = CommandOutput(
-        "nm -C --defined-only " + Quoted(TARNEX_BUILD_DIR "/runtime/libtarnex.a") + " 2>/dev/null",
-        &status);
+    const std::string symbols =
+        CommandOutput("nm -C --defined-only --extern-only " +
+                          Quoted(TARNEX_BUILD_DIR "/runtime/libtarnex.a") + " 2>/dev/null",
+                      &status);
     ASSERT_EQ(status, 0) << "nm could not read the run-time's library";
     const std::regex name("__TARNEX__::([A-Za-z][A-Za-z0-9_]*)");
     std::set<std::string> names;

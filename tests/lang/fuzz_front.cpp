@@ -1,5 +1,6 @@
-// libFuzzer harness of the front end: lexer, parser, program loading and the
-// checker on any input. The input is the main file; a byte 0 splits off an
+// libFuzzer harness of the front end: lexer, parser, program loading, the
+// checker and, for a program it accepts, the emitter in both build modes, on
+// any input. The input is the main file; a byte 0 splits off an
 // included file "inc.tbas" (the main file may INCLUDE it, or not).
 //
 // Aborts when the front end gives a message outside its file (line 1 to the
@@ -51,5 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const tbas::DiagNote& n : d.notes) CheckInside(*program, n.range, "a note");
     }
     (void)program->diags.Render(program->sources);
+    if (!program->diags.HasErrors()) {
+        for (bool debug : {true, false}) {
+            tbas::EmitOptions options;
+            options.debug = debug;
+            const tbas::EmittedProgram out = tbas::Emit(*program, options);
+            if (out.units.empty()) {
+                std::fprintf(stderr, "an accepted program gave no C++\n");
+                std::abort();
+            }
+        }
+    }
     return 0;
 }
