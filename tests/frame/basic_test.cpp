@@ -242,9 +242,14 @@ TEST(BasicPositionDeathTest, FatalErrorsNameTheSourceFileAndLine) {
                 std::exit(42);  // not reached
             },
             ::testing::ExitedWithCode(1), "^" + Literal(c.err) + "Tarnex: see the error log ");
+        // Not ASSERT: where death tests start the test again in a child (Windows),
+        // the child passes this point for the cases before its own, whose logs
+        // it never wrote, and a fatal failure would end it there.
         const std::vector<std::string> lines = LogLines(ReadFile(tmp.ErrorLogPath()));
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines[0], c.log);
+        EXPECT_FALSE(lines.empty());
+        if (!lines.empty()) {
+            EXPECT_EQ(lines[0], c.log);
+        }
     }
 }
 
