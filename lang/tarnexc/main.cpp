@@ -4,6 +4,7 @@
 //   tarnexc build FILE.tbas [options]       the program beside its main source
 //   tarnexc run FILE.tbas [options] [-- ARGS]  build, then start it in its folder
 //   tarnexc emit FILE.tbas DIR [--release]  the C++ and a CMakeLists.txt for own builds
+//   tarnexc lsp                             the language server for editors (stdin/stdout)
 #include <unistd.h>
 
 #include <cctype>
@@ -12,10 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "front/frontend.h"
+#include "lsp/server.h"
 #include "tarnexc/build.h"
 #include "tarnexc/process.h"
 #include "tarnexc/toolchain.h"
@@ -41,6 +44,8 @@ const char* kHelp =
     "  run FILE.tbas [-- ARGS]     build, then start the program in its folder with ARGS\n"
     "  emit FILE.tbas DIR          write the C++ and a CMakeLists.txt (find_package(Tarnex)) into "
     "DIR\n"
+    "  lsp                         the language server for editors (LSP on standard input and\n"
+    "                              output)\n"
     "\n"
     "options:\n"
     "  --release                   optimised, without source positions (default: a development\n"
@@ -316,6 +321,13 @@ int RunProgram(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "lsp") == 0) {
+        // `--stdio` is what some editors add; the server has no other transport.
+        if (argc > 3 || (argc == 3 && std::strcmp(argv[2], "--stdio") != 0))
+            Usage("lsp takes no arguments");
+        std::ios::sync_with_stdio(false);
+        return tbas::RunLanguageServer(std::cin, std::cout);
+    }
     Options o = ParseArgs(argc, argv);
     if (o.command == "check") return Analyse(o.positional[0]) ? 0 : 1;
     if (o.command == "emit") return Emit(o);

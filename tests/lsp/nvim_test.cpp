@@ -41,7 +41,7 @@ TEST(LspNeovim, DiagnosticsCompletionAndHoverThroughItsClient) {
     for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
         xdg += std::string(v) + "='" + dir + "' ";
     const std::string command = "cd '" + dir + "' && " + xdg + "TARNEX_LSP_CMD='" +
-                                TARNEX_LSP_PROGRAM + "' TARNEX_LSP_FILE='" + file +
+                                TARNEXC_PROGRAM + " lsp' TARNEX_LSP_FILE='" + file +
                                 "' TARNEX_LSP_RESULT='" + result +
                                 "' timeout 90 nvim --headless -u NONE -i NONE -n -c 'luafile " +
                                 TARNEX_TEST_DIR "/nvim_client.lua' </dev/null 2>&1";
