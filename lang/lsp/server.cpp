@@ -226,6 +226,7 @@ private:
             }
             m_index.reset();
         }
+        m_workspace.ReleaseReplaced();
     }
 
     void Request(const Json& id, const std::string& method, const Json& params) {

@@ -80,6 +80,7 @@ Analysis* Workspace::Analyse(const std::string& mainPath) {
         slot = std::make_unique<Analysis>();
         slot->mainPath = mainPath;
     }
+    if (slot->program) m_replaced.push_back(std::move(slot->program));
     slot->program = tbas::Analyse(mainPath, Reader());
     const SourceSet& sources = slot->program->sources;
     for (int i = 1; i <= sources.Count(); ++i) {

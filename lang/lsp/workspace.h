@@ -54,6 +54,11 @@ public:
     // returned so that their diagnostics can be cleared.
     std::set<std::string> DropUnused();
 
+    // Frees the programs the last Update replaced. Freeing a large syntax tree
+    // takes a good part of an analysis' time, so the server does it after
+    // publishing, not before.
+    void ReleaseReplaced() { m_replaced.clear(); }
+
 private:
     Analysis* Analyse(const std::string& mainPath);
     std::string FindMain(const std::string& path);
@@ -62,6 +67,7 @@ private:
     std::map<std::string, std::string> m_uris;                    // path -> the editor's URI
     std::map<std::string, std::unique_ptr<Analysis>> m_programs;  // main path -> analysis
     std::map<std::string, std::string> m_mainOf;                  // path -> main path
+    std::vector<std::unique_ptr<Program>> m_replaced;
 };
 
 }  // namespace tbas::lsp
