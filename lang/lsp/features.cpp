@@ -661,8 +661,9 @@ private:
         if ((!s && !record) || !Valid(m_program, r.begin)) return;
         std::string_view line = LineText(m_program, r.begin.file, r.begin.line);
         int length = NameLength(line, r.begin.col);
-        if (length == 0 || Fold(line.substr(static_cast<std::size_t>(r.begin.col - 1),
-                                            static_cast<std::size_t>(length))) != Fold(name))
+        if (length == 0 || !SameName(line.substr(static_cast<std::size_t>(r.begin.col - 1),
+                                                 static_cast<std::size_t>(length)),
+                                     name))
             return;
         Occurrence o;
         o.file = r.begin.file;

@@ -39,5 +39,7 @@ inline bool IsNameStart(char c) {
 }
 
 std::string Fold(std::string_view name);  // lower case
+// Whether two names are the same, letters in either case.
+bool SameName(std::string_view a, std::string_view b);
 
 }  // namespace tbas::lsp
