@@ -224,9 +224,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t end = out.find("\r\n\r\n", pos);
         if (end == std::string::npos) std::abort();
         std::size_t length = std::strtoul(out.c_str() + pos + 16, nullptr, 10);
-        std::optional<Json> m = tbas::lsp::ParseJson(std::string_view(out).substr(end + 4, length));
-        if (!m) std::abort();
+        std::string_view body = std::string_view(out).substr(end + 4, length);
         pos = end + 4 + length;
+        // An answer without a position (a completion list) is only counted:
+        // the server writes its id first.
+        const std::string_view idKey = "{\"jsonrpc\":\"2.0\",\"id\":";
+        if (body.find("\"range\"") == std::string_view::npos &&
+            body.find("\"error\"") == std::string_view::npos &&
+            body.substr(0, idKey.size()) == idKey) {
+            ++answers;
+            long id = std::strtol(std::string(body.substr(idKey.size(), 12)).c_str(), nullptr, 10);
+            if (id == 1) step = 1;
+            if (id >= 100 && id < 99999) step = static_cast<std::size_t>(id / 100) + 1;
+            continue;
+        }
+        std::optional<Json> m = tbas::lsp::ParseJson(body);
+        if (!m) std::abort();
         if ((*m)["method"].AsString() == "textDocument/publishDiagnostics") {
             const auto& texts = steps[std::min(step, steps.size() - 1)];
             auto text = texts.find((*m)["params"]["uri"].AsString());
