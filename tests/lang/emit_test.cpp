@@ -20,23 +20,12 @@
 #include "front/emit_names.h"
 #include "lang_support.h"
 #include "support/fixtures.h"
+#include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 namespace {
 
 using tarnex_test::CommandOutput;
-
-std::string Quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
 
 // Every name the library gives the linker at the top level of __TARNEX__ (functions,
 // objects, classes, namespaces) is one the emitter never gives a program's
@@ -44,10 +33,10 @@ std::string Quoted(const std::string& s) {
 // Names starting with `_` cannot be written in the language.
 TEST(RunTimeNames, EveryNameTheLibraryDefinesIsReserved) {
     int status = -1;
-    const std::string symbols =
-        CommandOutput("nm -C --defined-only --extern-only " +
-                          Quoted(TARNEX_BUILD_DIR "/runtime/libtarnex.a") + " 2>/dev/null",
-                      &status);
+    const std::string symbols = CommandOutput(
+        "nm -C --defined-only --extern-only " +
+            tarnex_test::ShellQuote(TARNEX_BUILD_DIR "/runtime/libtarnex.a") + " 2>/dev/null",
+        &status);
     ASSERT_EQ(status, 0) << "nm could not read the run-time's library";
     const std::regex name("__TARNEX__::([A-Za-z][A-Za-z0-9_]*)");
     std::set<std::string> names;
@@ -456,9 +445,9 @@ private:
 // with the warnings of a game's own build made errors.
 std::string CompileCommand() {
     const char* cxx = std::getenv("CXX");
-    const std::string flags =
-        CommandOutput("PKG_CONFIG_PATH=" + Quoted(TARNEX_BUILD_DIR "/lang/pkgconfig") +
-                      " pkg-config --cflags tarnex");
+    const std::string flags = CommandOutput(
+        "PKG_CONFIG_PATH=" + tarnex_test::ShellQuote(TARNEX_BUILD_DIR "/lang/pkgconfig") +
+        " pkg-config --cflags tarnex");
     std::string line = flags;
     line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
     return std::string(cxx && *cxx ? cxx : "c++") +
@@ -494,9 +483,10 @@ TEST(AcceptedPrograms, CompileAsCpp) {
     // Every unit of every accepted program, compiled in parallel; a unit that
     // fails leaves its messages beside it.
     const unsigned jobs = std::max(2u, std::min(4u, std::thread::hardware_concurrency()));
-    const std::string script = "cd " + Quoted(dir) + " && ls -d p*/*.cpp 2>/dev/null | xargs -P " +
-                               std::to_string(jobs) + " -I{} sh -c " +
-                               Quoted(CompileCommand() + " {} > {}.log 2>&1 || echo {}");
+    const std::string script =
+        "cd " + tarnex_test::ShellQuote(dir) + " && ls -d p*/*.cpp 2>/dev/null | xargs -P " +
+        std::to_string(jobs) + " -I{} sh -c " +
+        tarnex_test::ShellQuote(CompileCommand() + " {} > {}.log 2>&1 || echo {}");
     int status = -1;
     const std::string failed = CommandOutput(script, &status);
     std::istringstream lines(failed);
@@ -525,8 +515,9 @@ TEST(EmittedComments, APathEndingInABackslashKeepsTheNextLine) {
     tarnex_test::WriteFile(dir + out.header.name, out.header.text);
     tarnex_test::WriteFile(dir + out.units[0].name, out.units[0].text);
     int status = -1;
-    const std::string log =
-        CommandOutput(CompileCommand() + " " + Quoted(dir + out.units[0].name) + " 2>&1", &status);
+    const std::string log = CommandOutput(
+        CompileCommand() + " " + tarnex_test::ShellQuote(dir + out.units[0].name) + " 2>&1",
+        &status);
     EXPECT_EQ(status, 0) << log << out.header.text;
 }
 

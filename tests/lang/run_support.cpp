@@ -3,25 +3,10 @@
 #include <filesystem>
 
 #include "support/fixtures.h"
+#include "support/platform_compat.h"
 #include "support/tempdir.h"
 
 namespace tarnex_test {
-
-namespace {
-
-std::string Quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
-
-}  // namespace
 
 ProgramRun BuildAndRun(const SourceFiles& files, bool release) {
     ProgramRun run;
@@ -31,17 +16,18 @@ ProgramRun BuildAndRun(const SourceFiles& files, bool release) {
         std::filesystem::create_directories(path.parent_path());
         WriteFile(path.string(), text);
     }
-    const std::string cd = "cd " + Quoted(run.dir) + " && ";
-    const std::string build = cd + "PKG_CONFIG_PATH=" + Quoted(TARNEX_BUILD_DIR "/lang/pkgconfig") +
-                              " " + Quoted(TARNEX_BUILD_DIR "/lang/tarnexc") + " build main.tbas" +
-                              (release ? " --release" : "") + " > build.log 2>&1";
+    const std::string cd = "cd " + tarnex_test::ShellQuote(run.dir) + " && ";
+    const std::string build =
+        cd + "PKG_CONFIG_PATH=" + tarnex_test::ShellQuote(TARNEX_BUILD_DIR "/lang/pkgconfig") +
+        " " + tarnex_test::ShellQuote(TARNEX_BUILD_DIR "/lang/tarnexc") + " build main.tbas" +
+        (release ? " --release" : "") + " > build.log 2>&1";
     int status = -1;
     CommandOutput(build, &status);
     run.buildLog = ReadFile(run.dir + "build.log");
     run.built = status == 0;
     if (!run.built) return run;
     std::filesystem::create_directories(run.dir + "tmp");
-    CommandOutput(cd + "TARNEX_UNATTENDED=1 TMPDIR=" + Quoted(run.dir + "tmp") +
+    CommandOutput(cd + "TARNEX_UNATTENDED=1 TMPDIR=" + tarnex_test::ShellQuote(run.dir + "tmp") +
                       " ./main > run.out 2> run.err < /dev/null",
                   &run.status);
     run.stdErr = ReadFile(run.dir + "run.err");

@@ -90,7 +90,10 @@ namespace tarnex_test {
 
 // Commands for the system's shell: sh on Linux, cmd on Windows.
 inline std::string ShellQuote(const std::string& word) {
-    return kOnWindows ? "\"" + word + "\"" : "'" + word + "'";
+    if (kOnWindows) return "\"" + word + "\"";
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
 }
 // Sets an environment variable for the command that follows it.
 inline std::string ShellEnv(const std::string& name, const std::string& value) {
