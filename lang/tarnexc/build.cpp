@@ -9,9 +9,9 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
+#include "front/frontend.h"
 #include "tarnexc/process.h"
 
 namespace fs = std::filesystem;
@@ -36,12 +36,11 @@ struct Hasher {
     }
 };
 
+// The front end's reader of the disk (regular files only).
 bool ReadFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
+    std::optional<std::string> read = tbas::ReadFromDisk(path);
+    if (!read) return false;
+    text = std::move(*read);
     return true;
 }
 

@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
+#include "front/frontend.h"
 #include "tarnexc/process.h"
 
 namespace fs = std::filesystem;
@@ -178,13 +178,6 @@ std::string CacheValue(const std::string& cacheText, const std::string& name) {
     return "";
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The folder of the run-time built for Windows: $TARNEX_WINDOWS_BUILD, or
 // build-windows/ of this source tree when tarnexc runs from its build tree.
 std::string WindowsBuildDir() {
@@ -205,7 +198,7 @@ bool FindWindows(Toolchain& tc, std::string& error) {
         return false;
     }
     std::string dir = WindowsBuildDir();
-    std::string cache = dir.empty() ? "" : ReadAll(dir + "/CMakeCache.txt");
+    std::string cache = dir.empty() ? "" : tbas::ReadFromDisk(dir + "/CMakeCache.txt").value_or("");
     std::string lib = dir + "/runtime/libtarnex.a";
     if (dir.empty() || cache.empty() || !IsFile(lib)) {
         error =
